@@ -1,0 +1,33 @@
+# User-facing commands: `make run` and `make test`; `make bench` for the benchmarks.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test bench deps release debug clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+release: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/release -j $(JOBS)
+
+debug: deps
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON >/dev/null
+	cmake --build build/debug -j $(JOBS)
+
+run: release
+	./build/release/quiltmapper
+
+test: debug
+	cd build/debug && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench:
+	@bash scripts/install-deps.sh --bench
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/release -j $(JOBS)
+	bash bench/run.sh build/release
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build

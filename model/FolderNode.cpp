@@ -1,0 +1,128 @@
+#include "model/FolderNode.h"
+
+#include "model/FolderTree.h"
+
+#include <cstring>
+
+namespace {
+constexpr std::uint32_t kInitialSlots = 2;
+}
+
+char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule) {
+    char* copy = new char[length + 1];
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    if (!nameRule || length == 0)
+        return copy;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        auto c = static_cast<signed char>(copy[i]);
+        if (c >= 'a' && c <= 'z')
+            return copy;
+    }
+    for (std::uint32_t i = 1; i < length; ++i)
+        if (copy[i] >= 'A' && copy[i] <= 'Z')
+            copy[i] = static_cast<char>(copy[i] + 32);
+    return copy;
+}
+
+FolderNode::FolderNode()
+    : names(new char*[kInitialSlots]), children(new FolderNode*[kInitialSlots]),
+      sizes(new std::uint64_t[kInitialSlots]), capacity(kInitialSlots) {}
+
+FolderNode::~FolderNode() {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        delete[] names[i];
+        delete children[i];
+    }
+    delete[] names;
+    delete[] children;
+    delete[] sizes;
+    filesSize = foldersSize = 0;
+    capacity = count = 0;
+    parent = nullptr;
+    indexInParent = 0;
+}
+
+void FolderNode::Grow() {
+    std::uint32_t grown = capacity * 2;
+    auto* newNames = new char*[grown];
+    auto* newChildren = new FolderNode*[grown];
+    auto* newSizes = new std::uint64_t[grown];
+    std::memcpy(newNames, names, count * sizeof(char*));
+    std::memcpy(newChildren, children, count * sizeof(FolderNode*));
+    std::memcpy(newSizes, sizes, count * sizeof(std::uint64_t));
+    delete[] names;
+    delete[] children;
+    delete[] sizes;
+    names = newNames;
+    children = newChildren;
+    sizes = newSizes;
+    capacity = grown;
+}
+
+void FolderNode::AddFile(CFolderTree* tree, const char* name, std::uint32_t length,
+                         std::uint64_t size, bool nameRule) {
+    if (count >= capacity)
+        Grow();
+    names[count] = CopyEntryName(name, length, nameRule);
+    sizes[count] = size;
+    children[count] = nullptr;
+    filesSize += size;
+    ++count;
+    if (tree != nullptr)
+        tree->scannedBytes += size;
+}
+
+std::uint32_t FolderNode::AddFolder(const char* name, std::uint32_t length, FolderNode* child,
+                                    bool nameRule) {
+    if (count >= capacity)
+        Grow();
+    names[count] = CopyEntryName(name, length, nameRule);
+    std::uint64_t size = child->filesSize + child->foldersSize;
+    sizes[count] = size;
+    foldersSize += size;
+    children[count] = child;
+    child->parent = this;
+    child->indexInParent = static_cast<std::int32_t>(count);
+    ++count;
+    return count;
+}
+
+void FolderNode::SortBySize() {
+    if (count <= 1)
+        return;
+    auto* scratchNames = new char*[count];
+    auto* scratchSizes = new std::uint64_t[count];
+    auto* scratchChildren = new FolderNode*[count];
+    for (int shift = 0; shift < 64; shift += 8) {
+        // Even passes read the record and write the scratch arrays, odd passes the reverse, so
+        // the eighth pass ends in the record's own arrays.
+        bool toScratch = (shift / 8) % 2 == 0;
+        char** srcNames = toScratch ? names : scratchNames;
+        std::uint64_t* srcSizes = toScratch ? sizes : scratchSizes;
+        FolderNode** srcChildren = toScratch ? children : scratchChildren;
+        char** dstNames = toScratch ? scratchNames : names;
+        std::uint64_t* dstSizes = toScratch ? scratchSizes : sizes;
+        FolderNode** dstChildren = toScratch ? scratchChildren : children;
+
+        std::uint32_t counters[257] = {};
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t d = 255 - static_cast<std::uint32_t>((srcSizes[i] >> shift) & 255);
+            ++counters[d + 1];
+        }
+        for (int k = 1; k < 256; ++k)
+            counters[k] += counters[k - 1];
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t d = 255 - static_cast<std::uint32_t>((srcSizes[i] >> shift) & 255);
+            std::uint32_t slot = counters[d]++;
+            dstSizes[slot] = srcSizes[i];
+            dstNames[slot] = srcNames[i];
+            dstChildren[slot] = srcChildren[i];
+            if (srcChildren[i] != nullptr)
+                srcChildren[i]->indexInParent = static_cast<std::int32_t>(slot);
+        }
+    }
+    delete[] scratchNames;
+    delete[] scratchSizes;
+    delete[] scratchChildren;
+}

@@ -1,0 +1,505 @@
+#include "platform/DC.h"
+
+#include "platform/DCImpl.h"
+#include "platform/Resources.h"
+#include "platform/WndImpl.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPalette>
+#include <array>
+#include <cstdlib>
+
+// ---- drawing objects ----
+
+CFont::CFont() = default;
+CFont::~CFont() = default;
+
+namespace {
+// A face that is really installed, for the small label font.
+QString SmallSansFamily() {
+    static const QString family = [] {
+        const QStringList preferred = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans"};
+        const QStringList installed = QFontDatabase::families();
+        for (const QString& f : preferred)
+            if (installed.contains(f))
+                return f;
+        QFont sans;
+        sans.setStyleHint(QFont::SansSerif);
+        return QFontInfo(sans).family();
+    }();
+    return family;
+}
+} // namespace
+
+QFont DefaultGuiFont() {
+    QFont f = QApplication::font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+bool CFont::CreateFont(int height, int, int, int, int weight, bool italic, bool underline,
+                       bool strikeOut, int, int, int, int, int, const char* face) {
+    m_impl = std::make_unique<FontImpl>();
+    QString family = face != nullptr ? QString::fromUtf8(face) : QString();
+    if (family.isEmpty() || !QFontDatabase::families().contains(family))
+        family = SmallSansFamily();
+    QFont f(family);
+    f.setPixelSize(height == 0 ? 12 : std::abs(height));
+    f.setWeight(weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    m_impl->font = f;
+    m_valid = true;
+    return true;
+}
+
+bool CFont::CreateDefaultGuiFont() {
+    m_impl = std::make_unique<FontImpl>();
+    m_impl->font = DefaultGuiFont();
+    m_valid = true;
+    return true;
+}
+
+bool CFont::DeleteObject() {
+    m_impl.reset();
+    return CGdiObject::DeleteObject();
+}
+
+std::string CFont::GetResolvedFamily() const {
+    if (!m_impl)
+        return {};
+    return QFontInfo(m_impl->font).family().toStdString();
+}
+
+CBitmap::CBitmap() = default;
+CBitmap::~CBitmap() = default;
+
+bool CBitmap::LoadBitmap(UINT id) {
+    QImage image = LoadResourceImage(static_cast<int>(id));
+    if (image.isNull())
+        return false;
+    m_impl = std::make_unique<BitmapImpl>();
+    m_impl->image = image.convertToFormat(QImage::Format_RGB32);
+    m_valid = true;
+    return true;
+}
+
+bool CBitmap::CreateBitmap(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    m_impl = std::make_unique<BitmapImpl>();
+    m_impl->image = QImage(width, height, QImage::Format_RGB32);
+    m_impl->image.fill(Qt::black);
+    m_valid = true;
+    return true;
+}
+
+bool CBitmap::DeleteObject() {
+    m_impl.reset();
+    return CGdiObject::DeleteObject();
+}
+
+CSize CBitmap::GetSize() const {
+    return m_impl ? CSize(m_impl->image.width(), m_impl->image.height()) : CSize();
+}
+
+COLORREF CBitmap::GetPixel(int x, int y) const {
+    if (!m_impl || !m_impl->image.valid(x, y))
+        return 0xFFFFFFFF;
+    return FromQColor(QColor(m_impl->image.pixel(x, y)));
+}
+
+void CBitmap::ReplaceColor(COLORREF from, COLORREF to) {
+    if (!m_impl)
+        return;
+    QImage& img = m_impl->image;
+    const QRgb src = ToQColor(from).rgb();
+    const QRgb dst = ToQColor(to).rgb();
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] | 0xFF000000u) == (src | 0xFF000000u))
+                line[x] = dst;
+    }
+}
+
+bool CPalette::CreatePalette(const LOGPALETTE* log) {
+    if (log == nullptr || log->palPalEntry == nullptr)
+        return false;
+    m_entries.assign(log->palPalEntry, log->palPalEntry + log->palNumEntries);
+    m_valid = true;
+    return true;
+}
+
+// ---- DCImpl ----
+
+void DCImpl::Begin(QImage* image) {
+    End();
+    target = image;
+    if (target == nullptr || target->isNull())
+        return;
+    painter = std::make_unique<QPainter>(target);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setRenderHint(QPainter::TextAntialiasing, false);
+    ApplyClip();
+}
+
+void DCImpl::End() {
+    if (painter)
+        painter->end();
+    painter.reset();
+    target = nullptr;
+}
+
+void DCImpl::ApplyClip() {
+    if (!painter)
+        return;
+    if (!hasBaseClip && !hasUserClip) {
+        painter->setClipping(false);
+        return;
+    }
+    QRegion clip = hasBaseClip ? baseClip : QRegion(target->rect());
+    if (hasUserClip)
+        clip &= QRegion(userClip);
+    painter->setClipRegion(clip);
+}
+
+void DCImpl::Fill(const QRect& r, COLORREF color, bool invert) {
+    if (!painter || r.isEmpty())
+        return;
+    if (invert) {
+        painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+        painter->fillRect(r, Qt::black);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        painter->fillRect(r, ToQColor(color));
+    }
+    dirty |= r;
+}
+
+QFont DCImpl::CurrentFont() const {
+    if (font != nullptr && font->Impl() != nullptr)
+        return font->Impl()->font;
+    return DefaultGuiFont();
+}
+
+// ---- CDC ----
+
+CDC::CDC() : m_impl(std::make_unique<DCImpl>()) {}
+CDC::~CDC() {
+    m_impl->End();
+}
+
+bool CDC::CreateCompatibleDC(CDC*) {
+    m_impl->End();
+    return true;
+}
+
+bool CDC::DeleteDC() {
+    m_impl->End();
+    m_impl->bitmap = nullptr;
+    return true;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+    CBrush* old = m_impl->brush;
+    m_impl->brush = brush;
+    return old;
+}
+
+CPen* CDC::SelectObject(CPen* pen) {
+    CPen* old = m_impl->pen;
+    m_impl->pen = pen;
+    return old;
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+    CFont* old = m_impl->font;
+    m_impl->font = font;
+    return old;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+    CBitmap* old = m_impl->bitmap;
+    m_impl->bitmap = bitmap;
+    m_impl->Begin(bitmap != nullptr && bitmap->Impl() != nullptr ? &bitmap->Impl()->image
+                                                                 : nullptr);
+    return old;
+}
+
+CPalette* CDC::SelectPalette(CPalette* palette, bool) {
+    CPalette* old = m_impl->palette;
+    m_impl->palette = palette;
+    return old;
+}
+
+UINT CDC::RealizePalette() {
+    return 0;
+}
+
+int CDC::SelectClipRgn(CRgn* region) {
+    if (region == nullptr || !region->IsValid()) {
+        m_impl->hasUserClip = false;
+    } else {
+        m_impl->hasUserClip = true;
+        m_impl->userClip = ToQRect(region->GetRect());
+    }
+    m_impl->ApplyClip();
+    return m_impl->hasUserClip && m_impl->userClip.isEmpty() ? NULLREGION : SIMPLEREGION;
+}
+
+void CDC::FillRect(const CRect* rect, CBrush* brush) {
+    if (rect == nullptr || brush == nullptr || !brush->IsValid())
+        return;
+    m_impl->Fill(ToQRect(*rect), brush->GetColor());
+}
+
+void CDC::FrameRect(const CRect* rect, CBrush* brush) {
+    if (rect == nullptr || brush == nullptr || !brush->IsValid() || rect->IsRectEmpty())
+        return;
+    const CRect& r = *rect;
+    COLORREF c = brush->GetColor();
+    m_impl->Fill(QRect(r.left, r.top, r.Width(), 1), c);
+    m_impl->Fill(QRect(r.left, r.bottom - 1, r.Width(), 1), c);
+    m_impl->Fill(QRect(r.left, r.top, 1, r.Height()), c);
+    m_impl->Fill(QRect(r.right - 1, r.top, 1, r.Height()), c);
+}
+
+void CDC::FillSolidRect(const CRect* rect, COLORREF color) {
+    if (rect != nullptr)
+        m_impl->Fill(ToQRect(*rect), color);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+    m_impl->Fill(QRect(x, y, cx, cy), color);
+}
+
+void CDC::InvertRect(const CRect* rect) {
+    if (rect != nullptr)
+        m_impl->Fill(ToQRect(*rect), 0, true);
+}
+
+bool CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    QRect r(x, y, width, height);
+    switch (rop) {
+    case DSTINVERT:
+        m_impl->Fill(r, 0, true);
+        return true;
+    case BLACKNESS:
+        m_impl->Fill(r, RGB(0, 0, 0));
+        return true;
+    case WHITENESS:
+        m_impl->Fill(r, RGB(255, 255, 255));
+        return true;
+    case PATCOPY:
+        if (m_impl->brush != nullptr)
+            m_impl->Fill(r, m_impl->brush->GetColor());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CDC::Rectangle(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top)
+        return false;
+    if (m_impl->brush != nullptr && m_impl->brush->IsValid())
+        m_impl->Fill(QRect(left + 1, top + 1, right - left - 2, bottom - top - 2),
+                     m_impl->brush->GetColor());
+    CPoint saved = m_impl->position;
+    MoveTo(left, top);
+    LineTo(right - 1, top);
+    LineTo(right - 1, bottom - 1);
+    LineTo(left, bottom - 1);
+    LineTo(left, top);
+    m_impl->position = saved;
+    return true;
+}
+
+CPoint CDC::MoveTo(int x, int y) {
+    CPoint old = m_impl->position;
+    m_impl->position = CPoint(x, y);
+    return old;
+}
+
+bool CDC::LineTo(int x, int y) {
+    CPoint from = m_impl->position;
+    m_impl->position = CPoint(x, y);
+    if (!m_impl->painter)
+        return false;
+    bool invert = m_impl->rop2 == R2_NOT;
+    COLORREF color = m_impl->pen != nullptr ? m_impl->pen->GetColor() : RGB(0, 0, 0);
+    if (from.y == y) { // horizontal, end point left out
+        int x0 = std::min(from.x, x), x1 = std::max(from.x, x);
+        if (x < from.x)
+            ++x0, ++x1; // drawn from right to left: the start pixel is included
+        m_impl->Fill(QRect(x0, y, x1 - x0, 1), color, invert);
+    } else if (from.x == x) {
+        int y0 = std::min(from.y, y), y1 = std::max(from.y, y);
+        if (y < from.y)
+            ++y0, ++y1;
+        m_impl->Fill(QRect(x, y0, 1, y1 - y0), color, invert);
+    } else {
+        QPainter& p = *m_impl->painter;
+        p.setPen(ToQColor(color));
+        if (invert)
+            p.setCompositionMode(QPainter::RasterOp_NotDestination);
+        p.drawLine(from.x, from.y, x, y);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_impl->dirty |= QRect(QPoint(std::min(from.x, x), std::min(from.y, y)),
+                               QPoint(std::max(from.x, x), std::max(from.y, y)));
+    }
+    return true;
+}
+
+int CDC::SetROP2(int mode) {
+    int old = m_impl->rop2;
+    m_impl->rop2 = mode;
+    return old;
+}
+
+bool CDC::BitBlt(int x, int y, int width, int height, CDC* src, int srcX, int srcY, DWORD rop) {
+    if (!m_impl->painter || src == nullptr || src->m_impl->target == nullptr)
+        return false;
+    if (rop != SRCCOPY)
+        return PatBlt(x, y, width, height, rop);
+    QPainter& p = *m_impl->painter;
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(x, y), *src->m_impl->target, QRect(srcX, srcY, width, height));
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_impl->dirty |= QRect(x, y, width, height);
+    return true;
+}
+
+int CDC::SetBkMode(int mode) {
+    int old = m_impl->bkMode;
+    m_impl->bkMode = mode;
+    return old;
+}
+
+COLORREF CDC::SetBkColor(COLORREF color) {
+    COLORREF old = m_impl->bkColor;
+    m_impl->bkColor = color;
+    return old;
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) {
+    COLORREF old = m_impl->textColor;
+    m_impl->textColor = color;
+    return old;
+}
+
+UINT CDC::SetTextAlign(UINT align) {
+    UINT old = m_impl->textAlign;
+    m_impl->textAlign = align;
+    return old;
+}
+
+bool CDC::TextOut(int x, int y, const std::string& text) {
+    if (!m_impl->painter)
+        return false;
+    QFont font = m_impl->CurrentFont();
+    QFontMetrics fm(font);
+    QString s = FromLocal8(text);
+    QRect cell(x, y, fm.horizontalAdvance(s), fm.height());
+    if (m_impl->bkMode == OPAQUE)
+        m_impl->Fill(cell, m_impl->bkColor);
+    QPainter& p = *m_impl->painter;
+    p.setFont(font);
+    p.setPen(ToQColor(m_impl->textColor));
+    p.drawText(QPoint(x, y + fm.ascent()), s);
+    m_impl->dirty |= cell;
+    return true;
+}
+
+CSize CDC::GetTextExtent(const std::string& text) {
+    QFontMetrics fm(m_impl->CurrentFont());
+    return CSize(fm.horizontalAdvance(FromLocal8(text)), fm.height());
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    if (m_impl->target == nullptr || !m_impl->target->valid(x, y))
+        return 0xFFFFFFFF;
+    return FromQColor(QColor(m_impl->target->pixel(x, y)));
+}
+
+COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
+    m_impl->Fill(QRect(x, y, 1, 1), color);
+    return color;
+}
+
+// ---- window DCs ----
+
+CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd) {
+    WndImpl* w = wnd != nullptr ? wnd->Impl() : nullptr;
+    if (w == nullptr || !w->canvas)
+        return;
+    w->EnsureBuffer();
+    m_impl->hasBaseClip = true;
+    m_impl->baseClip = w->invalid;
+    m_impl->Begin(&w->backBuffer);
+    if (w->eraseNeeded) {
+        w->eraseNeeded = false;
+        wnd->OnEraseBkgnd(this);
+    }
+}
+
+CPaintDC::~CPaintDC() {
+    m_impl->End();
+    if (m_wnd != nullptr && m_wnd->Impl() != nullptr)
+        m_wnd->Impl()->invalid = QRegion();
+}
+
+CWindowDC::CWindowDC(CWnd* wnd) : m_wnd(wnd) {
+    WndImpl* w = wnd != nullptr ? wnd->Impl() : nullptr;
+    if (w == nullptr || !w->canvas)
+        return;
+    w->EnsureBuffer();
+    m_impl->Begin(&w->backBuffer);
+}
+
+CWindowDC::~CWindowDC() {
+    m_impl->End();
+    WndImpl* w = m_wnd != nullptr ? m_wnd->Impl() : nullptr;
+    if (w != nullptr && !m_impl->dirty.isEmpty())
+        w->Flush(m_impl->dirty);
+}
+
+// ---- system colours ----
+
+COLORREF GetSysColor(int index) {
+    const QPalette pal = QApplication::palette();
+    switch (index) {
+    case COLOR_WINDOW:
+        return FromQColor(pal.color(QPalette::Base));
+    case COLOR_WINDOWTEXT:
+        return FromQColor(pal.color(QPalette::WindowText));
+    case COLOR_BTNFACE:
+        return FromQColor(pal.color(QPalette::Button));
+    case COLOR_BTNSHADOW:
+        return FromQColor(pal.color(QPalette::Dark));
+    case COLOR_BTNTEXT:
+        return FromQColor(pal.color(QPalette::ButtonText));
+    case COLOR_BTNHIGHLIGHT:
+        return FromQColor(pal.color(QPalette::Light));
+    case COLOR_3DDKSHADOW:
+        return FromQColor(pal.color(QPalette::Shadow));
+    case COLOR_3DLIGHT:
+        return FromQColor(pal.color(QPalette::Midlight));
+    default:
+        return FromQColor(pal.color(QPalette::Window));
+    }
+}
+
+CBrush* GetSysColorBrush(int index) {
+    static std::array<CBrush, 32> brushes;
+    CBrush& b = brushes[static_cast<size_t>(index) % brushes.size()];
+    b.CreateSolidBrush(GetSysColor(index));
+    return &b;
+}

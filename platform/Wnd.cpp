@@ -1,0 +1,662 @@
+#include "platform/Wnd.h"
+
+#include "platform/DC.h"
+#include "platform/WndImpl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <algorithm>
+
+QM_IMPLEMENT_DYNAMIC(CWnd, CCmdTarget, 0xFFFF)
+
+namespace {
+std::vector<CWnd*> g_topLevel;
+// Widgets may not be deleted while one of their own event handlers is running.
+int g_dispatchDepth = 0;
+
+struct DispatchGuard {
+    DispatchGuard() { ++g_dispatchDepth; }
+    ~DispatchGuard() { --g_dispatchDepth; }
+    DispatchGuard(const DispatchGuard&) = delete;
+    DispatchGuard& operator=(const DispatchGuard&) = delete;
+};
+
+UINT MouseFlags(const QMouseEvent* e) {
+    UINT f = 0;
+    if (e->buttons() & Qt::LeftButton)
+        f |= MK_LBUTTON;
+    if (e->buttons() & Qt::RightButton)
+        f |= MK_RBUTTON;
+    if (e->modifiers() & Qt::ShiftModifier)
+        f |= MK_SHIFT;
+    if (e->modifiers() & Qt::ControlModifier)
+        f |= MK_CONTROL;
+    return f;
+}
+
+CPoint MousePoint(const QMouseEvent* e) {
+    QPoint p = e->position().toPoint();
+    return CPoint(p.x(), p.y());
+}
+
+UINT VirtualKey(int key) {
+    switch (key) {
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_F5:
+        return VK_F5;
+    default:
+        if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+            return static_cast<UINT>(key);
+        return 0;
+    }
+}
+} // namespace
+
+QString FromLocal8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string ToLocal8(const QString& s) {
+    return s.toUtf8().toStdString();
+}
+
+// ---- WndImpl ----
+
+CWnd* WndImpl::FromWidget(const QWidget* w) {
+    for (; w != nullptr; w = w->parentWidget())
+        if (auto* c = dynamic_cast<const QmCanvas*>(w); c != nullptr && c->impl != nullptr)
+            return c->impl->wnd;
+    return nullptr;
+}
+
+void WndImpl::EnsureBuffer() {
+    if (!canvas)
+        return;
+    QSize size = widget->size();
+    if (backBuffer.size() == size && !backBuffer.isNull())
+        return;
+    backBuffer = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    backBuffer.fill(Qt::white);
+    invalid = QRegion(QRect(QPoint(0, 0), size));
+    eraseNeeded = true;
+}
+
+void WndImpl::Flush(const QRect& r) {
+    if (widget->isVisible() && g_dispatchDepth == 0)
+        widget->repaint(r);
+    else
+        widget->update(r);
+}
+
+void WndImpl::PaintPending() {
+    if (!canvas || invalid.isEmpty())
+        return;
+    wnd->OnPaint();
+    invalid = QRegion(); // a handler without a paint DC must not cause endless paints
+    eraseNeeded = false;
+}
+
+bool WndEventFilter::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+        m_wnd->SyncGeometry();
+        break;
+    case QEvent::Close:
+        event->ignore();
+        m_wnd->OnClose();
+        return true;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- QmCanvas ----
+
+QmCanvas::QmCanvas(WndImpl* i, QWidget* parent) : QWidget(parent), impl(i) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void QmCanvas::paintEvent(QPaintEvent* e) {
+    if (impl == nullptr)
+        return;
+    DispatchGuard guard;
+    impl->EnsureBuffer();
+    impl->PaintPending();
+    if (impl == nullptr)
+        return;
+    QPainter p(this);
+    p.drawImage(e->rect(), impl->backBuffer, e->rect());
+}
+
+void QmCanvas::resizeEvent(QResizeEvent*) {
+    if (impl == nullptr)
+        return;
+    DispatchGuard guard;
+    impl->EnsureBuffer();
+    impl->wnd->SyncGeometry();
+}
+
+void QmCanvas::moveEvent(QMoveEvent*) {
+    if (impl == nullptr)
+        return;
+    DispatchGuard guard;
+    impl->wnd->SyncGeometry();
+}
+
+void QmCanvas::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    if (impl == nullptr)
+        return;
+    DispatchGuard guard;
+    impl->wnd->OnClose();
+}
+
+void QmCanvas::mousePressEvent(QMouseEvent* e) {
+    if (impl == nullptr)
+        return;
+    DispatchGuard guard;
+    if (e->button() == Qt::LeftButton)
+        impl->wnd->OnLButtonDown(MouseFlags(e), MousePoint(e));
+    else if (e->button() == Qt::RightButton)
+        impl->wnd->OnRButtonDown(MouseFlags(e), MousePoint(e));
+}
+
+void QmCanvas::mouseReleaseEvent(QMouseEvent* e) {
+    if (impl == nullptr)
+        return;
+    DispatchGuard guard;
+    if (e->button() == Qt::LeftButton)
+        impl->wnd->OnLButtonUp(MouseFlags(e), MousePoint(e));
+    else if (e->button() == Qt::RightButton)
+        impl->wnd->OnRButtonUp(MouseFlags(e), MousePoint(e));
+}
+
+void QmCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (impl == nullptr)
+        return;
+    DispatchGuard guard;
+    if (e->button() == Qt::LeftButton)
+        impl->wnd->OnLButtonDblClk(MouseFlags(e), MousePoint(e));
+    else if (e->button() == Qt::RightButton)
+        impl->wnd->OnRButtonDown(MouseFlags(e), MousePoint(e));
+}
+
+void QmCanvas::keyPressEvent(QKeyEvent* e) {
+    if (impl == nullptr)
+        return;
+    UINT vk = VirtualKey(e->key());
+    if (vk == 0) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    DispatchGuard guard;
+    impl->wnd->OnKeyDown(vk, static_cast<UINT>(e->isAutoRepeat() ? 1 : 0), 0);
+}
+
+// ---- CWnd ----
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    m_inDestructor = true;
+    if (m_impl != nullptr)
+        DestroyWindow();
+    for (CWnd* child : m_children)
+        child->m_parent = nullptr;
+}
+
+const std::vector<CWnd*>& CWnd::TopLevelWindows() {
+    return g_topLevel;
+}
+
+bool CWnd::Create(const char* className, const char* windowName, DWORD style, const CRect& rect,
+                  CWnd* parent, UINT id) {
+    return CreateEx(0, className, windowName, style, rect.left, rect.top, rect.Width(),
+                    rect.Height(), parent, id);
+}
+
+bool CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style,
+                    int x, int y, int cx, int cy, CWnd* parent, UINT id) {
+    if (m_impl != nullptr || QApplication::instance() == nullptr)
+        return false;
+    CREATESTRUCT cs;
+    cs.dwExStyle = exStyle;
+    cs.lpszClass = className;
+    cs.lpszName = windowName;
+    cs.style = style;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = cx;
+    cs.cy = cy;
+    cs.hwndParent = parent;
+    cs.id = id;
+    if (!PreCreateWindow(cs))
+        return false;
+    bool child = (cs.style & WS_CHILD) != 0;
+    if (child && (cs.hwndParent == nullptr || !cs.hwndParent->IsWindow()))
+        return false;
+
+    auto* impl = new WndImpl;
+    impl->wnd = this;
+    impl->canvas = true;
+    QWidget* parentWidget = cs.hwndParent != nullptr && cs.hwndParent->IsWindow()
+                                ? cs.hwndParent->m_impl->widget
+                                : nullptr;
+    impl->widget = new QmCanvas(impl, parentWidget);
+    return AttachImpl(impl, cs);
+}
+
+bool CWnd::AttachImpl(WndImpl* impl, const CREATESTRUCT& cs) {
+    bool child = (cs.style & WS_CHILD) != 0;
+    QWidget* w = impl->widget;
+    m_impl = impl;
+    m_style = cs.style;
+    m_exStyle = cs.dwExStyle;
+    m_id = cs.id;
+    m_parent = cs.hwndParent;
+    if (!impl->canvas) {
+        impl->filter = new WndEventFilter(this);
+        w->installEventFilter(impl->filter);
+    }
+
+    if (child) {
+        w->setGeometry(cs.x, cs.y, std::max(cs.cx, 0), std::max(cs.cy, 0));
+        m_parent->m_children.push_back(this);
+    } else {
+        Qt::WindowFlags flags = Qt::Window;
+        if (cs.dwExStyle & WS_EX_TOOLWINDOW)
+            flags = Qt::Tool;
+        if ((cs.style & WS_CAPTION) == WS_CAPTION && !(cs.style & WS_SYSMENU))
+            flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        w->setWindowFlags(flags);
+        if (cs.cx == CW_USEDEFAULT || cs.cy == CW_USEDEFAULT) {
+            QSize avail = QGuiApplication::primaryScreen() != nullptr
+                              ? QGuiApplication::primaryScreen()->availableSize()
+                              : QSize(1280, 800);
+            w->resize(std::min(1100, avail.width() * 4 / 5), std::min(760, avail.height() * 4 / 5));
+        } else {
+            w->resize(std::max(cs.cx, 0), std::max(cs.cy, 0));
+        }
+        if (cs.x != CW_USEDEFAULT && cs.y != CW_USEDEFAULT)
+            w->move(cs.x, cs.y);
+        g_topLevel.push_back(this);
+    }
+    if (cs.lpszName != nullptr)
+        SetWindowText(cs.lpszName);
+    if (cs.style & WS_DISABLED)
+        w->setEnabled(false);
+    impl->EnsureBuffer();
+    QPoint pos = w->pos();
+    m_lastRect = CRect(pos.x(), pos.y(), pos.x() + w->width(), pos.y() + w->height());
+
+    CREATESTRUCT copy = cs;
+    if (OnCreate(&copy) == -1) {
+        m_inDestructor = true; // a failed creation does not end the object
+        DestroyWindow();
+        m_inDestructor = false;
+        return false;
+    }
+    if (m_impl == nullptr)
+        return false;
+    OnSize(SIZE_RESTORED, w->width(), w->height());
+    OnMove(pos.x(), pos.y());
+    if (child && m_parent != nullptr && m_parent->IsWindow())
+        m_parent->OnParentNotify(MAKELPARAM(WM_CREATE, static_cast<int>(m_id)),
+                                 reinterpret_cast<LPARAM>(this));
+    if (m_impl != nullptr && (m_style & WS_VISIBLE))
+        ShowWindow(SW_SHOW);
+    return m_impl != nullptr;
+}
+
+bool CWnd::DestroyWindow() {
+    if (m_impl == nullptr)
+        return false;
+    bool child = (m_style & WS_CHILD) != 0;
+    if (child && m_parent != nullptr && m_parent->IsWindow() && !m_parent->m_destroying)
+        m_parent->OnParentNotify(MAKELPARAM(WM_DESTROY, static_cast<int>(m_id)),
+                                 reinterpret_cast<LPARAM>(this));
+    m_destroying = true;
+    OnDestroy();
+    DestroyChildren();
+    if (m_parent != nullptr && child) {
+        auto& siblings = m_parent->m_children;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    g_topLevel.erase(std::remove(g_topLevel.begin(), g_topLevel.end(), this), g_topLevel.end());
+
+    WndImpl* impl = m_impl;
+    m_impl = nullptr;
+    if (auto* canvas = dynamic_cast<QmCanvas*>(impl->widget))
+        canvas->impl = nullptr;
+    if (impl->filter != nullptr)
+        impl->widget->removeEventFilter(impl->filter);
+    impl->widget->hide();
+    if (g_dispatchDepth > 0) {
+        impl->widget->setParent(nullptr);
+        impl->widget->deleteLater();
+    } else {
+        delete impl->widget;
+    }
+    delete impl->filter;
+    delete impl;
+    m_destroying = false;
+    if (!m_inDestructor)
+        PostNcDestroy();
+    return true;
+}
+
+void CWnd::DestroyChildren() {
+    while (!m_children.empty()) {
+        CWnd* child = m_children.back();
+        child->DestroyWindow();
+        if (!m_children.empty() && m_children.back() == child)
+            m_children.pop_back();
+        child->m_parent = nullptr;
+    }
+}
+
+void CWnd::SyncGeometry() {
+    if (m_impl == nullptr)
+        return;
+    QWidget* w = m_impl->widget;
+    QPoint pos = w->pos();
+    CRect now(pos.x(), pos.y(), pos.x() + w->width(), pos.y() + w->height());
+    if (now == m_lastRect)
+        return;
+    WINDOWPOS wp;
+    wp.x = now.left;
+    wp.y = now.top;
+    wp.cx = now.Width();
+    wp.cy = now.Height();
+    if (now.Width() == m_lastRect.Width() && now.Height() == m_lastRect.Height())
+        wp.flags |= SWP_NOSIZE;
+    if (now.left == m_lastRect.left && now.top == m_lastRect.top)
+        wp.flags |= SWP_NOMOVE;
+    m_lastRect = now;
+    if (m_impl->canvas)
+        m_impl->EnsureBuffer();
+    OnWindowPosChanged(&wp);
+}
+
+bool CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
+    if (m_impl == nullptr)
+        return false;
+    QWidget* w = m_impl->widget;
+    if (!(flags & SWP_NOMOVE))
+        w->move(x, y);
+    if (!(flags & SWP_NOSIZE)) {
+        QSize extra(0, 0);
+        if (w->isWindow())
+            extra = w->frameGeometry().size() - w->size();
+        w->resize(std::max(cx - extra.width(), 0), std::max(cy - extra.height(), 0));
+    }
+    SyncGeometry();
+    return true;
+}
+
+void CWnd::GetClientRect(CRect* rect) const {
+    *rect = m_impl != nullptr ? CRect(0, 0, m_impl->widget->width(), m_impl->widget->height())
+                              : CRect();
+}
+
+void CWnd::GetWindowRect(CRect* rect) const {
+    if (m_impl == nullptr) {
+        *rect = CRect();
+        return;
+    }
+    QWidget* w = m_impl->widget;
+    if (w->isWindow()) {
+        *rect = FromQRect(w->frameGeometry());
+    } else {
+        QPoint origin = w->mapToGlobal(QPoint(0, 0));
+        *rect = CRect(origin.x(), origin.y(), origin.x() + w->width(), origin.y() + w->height());
+    }
+}
+
+void CWnd::ScreenToClient(CPoint* p) const {
+    if (m_impl == nullptr)
+        return;
+    QPoint q = m_impl->widget->mapFromGlobal(QPoint(p->x, p->y));
+    *p = CPoint(q.x(), q.y());
+}
+
+void CWnd::ClientToScreen(CPoint* p) const {
+    if (m_impl == nullptr)
+        return;
+    QPoint q = m_impl->widget->mapToGlobal(QPoint(p->x, p->y));
+    *p = CPoint(q.x(), q.y());
+}
+
+CWnd* CWnd::GetWindow(UINT relation) const {
+    if (relation == GW_CHILD)
+        return m_children.empty() ? nullptr : m_children.front();
+    const std::vector<CWnd*>& list =
+        (m_style & WS_CHILD) && m_parent != nullptr ? m_parent->m_children : g_topLevel;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it == list.end())
+        return nullptr;
+    switch (relation) {
+    case GW_HWNDFIRST:
+        return list.front();
+    case GW_HWNDLAST:
+        return list.back();
+    case GW_HWNDNEXT:
+        return it + 1 == list.end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+        return it == list.begin() ? nullptr : *(it - 1);
+    default:
+        return nullptr;
+    }
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    for (CWnd* child : m_children)
+        if (static_cast<int>(child->m_id) == id)
+            return child;
+    return nullptr;
+}
+
+bool CWnd::ShowWindow(int cmd) {
+    if (m_impl == nullptr)
+        return false;
+    QWidget* w = m_impl->widget;
+    bool wasVisible = w->isVisible() || !w->isHidden();
+    if (cmd == SW_HIDE) {
+        w->hide();
+        m_style &= ~WS_VISIBLE;
+    } else {
+        if (w->isWindow() && cmd == SW_SHOWNORMAL)
+            w->showNormal();
+        else
+            w->show();
+        m_style |= WS_VISIBLE;
+    }
+    return wasVisible;
+}
+
+bool CWnd::IsWindowVisible() const {
+    return m_impl != nullptr && m_impl->widget->isVisible();
+}
+
+void CWnd::UpdateWindow() {
+    if (m_impl == nullptr || !m_impl->canvas || m_impl->invalid.isEmpty())
+        return;
+    if (m_impl->widget->isVisible() && g_dispatchDepth == 0)
+        m_impl->widget->repaint(m_impl->invalid.boundingRect());
+    else
+        m_impl->PaintPending();
+}
+
+bool CWnd::EnableWindow(bool enable) {
+    if (m_impl == nullptr)
+        return false;
+    bool wasDisabled = !m_impl->widget->isEnabled();
+    m_impl->widget->setEnabled(enable);
+    if (enable)
+        m_style &= ~WS_DISABLED;
+    else
+        m_style |= WS_DISABLED;
+    return wasDisabled;
+}
+
+bool CWnd::IsWindowEnabled() const {
+    return m_impl != nullptr && m_impl->widget->isEnabled();
+}
+
+CWnd* CWnd::SetFocus() {
+    CWnd* previous = WndImpl::FromWidget(QApplication::focusWidget());
+    if (m_impl != nullptr)
+        m_impl->widget->setFocus(Qt::OtherFocusReason);
+    return previous;
+}
+
+bool CWnd::HasFocus() const {
+    return m_impl != nullptr && m_impl->widget->hasFocus();
+}
+
+void CWnd::SetForegroundWindow() {
+    if (m_impl == nullptr)
+        return;
+    m_impl->widget->window()->raise();
+    m_impl->widget->window()->activateWindow();
+}
+
+void CWnd::BringWindowToTop() {
+    SetForegroundWindow();
+}
+
+void CWnd::SetWindowText(const std::string& text) {
+    if (m_impl != nullptr)
+        m_impl->SetText(FromLocal8(text));
+}
+
+std::string CWnd::GetWindowText() const {
+    return m_impl != nullptr ? ToLocal8(m_impl->Text()) : std::string();
+}
+
+void CWnd::SetDlgItemText(int id, const std::string& text) {
+    if (CWnd* item = GetDlgItem(id))
+        item->SetWindowText(text);
+}
+
+void CWnd::SetDlgItemInt(int id, UINT value, bool isSigned) {
+    std::string text = isSigned ? std::to_string(static_cast<int>(value)) : std::to_string(value);
+    SetDlgItemText(id, text);
+}
+
+void CWnd::Invalidate(bool erase) {
+    InvalidateRect(nullptr, erase);
+}
+
+void CWnd::InvalidateRect(const CRect* rect, bool erase) {
+    if (m_impl == nullptr || !m_impl->canvas)
+        return;
+    m_impl->EnsureBuffer();
+    QRect r = rect != nullptr ? ToQRect(*rect) : QRect(QPoint(0, 0), m_impl->widget->size());
+    m_impl->invalid += r;
+    m_impl->eraseNeeded = m_impl->eraseNeeded || erase;
+    m_impl->widget->update(r);
+}
+
+void CWnd::ValidateRect(const CRect* rect) {
+    if (m_impl == nullptr)
+        return;
+    if (rect == nullptr)
+        m_impl->invalid = QRegion();
+    else
+        m_impl->invalid -= ToQRect(*rect);
+}
+
+bool CWnd::GetUpdateRect(CRect* rect) const {
+    if (m_impl == nullptr || m_impl->invalid.isEmpty()) {
+        if (rect != nullptr)
+            *rect = CRect();
+        return false;
+    }
+    if (rect != nullptr)
+        *rect = FromQRect(m_impl->invalid.boundingRect());
+    return true;
+}
+
+CDC* CWnd::GetDC() {
+    if (m_impl == nullptr || !m_impl->canvas)
+        return nullptr;
+    return new CWindowDC(this);
+}
+
+void CWnd::ReleaseDC(CDC* dc) {
+    delete dc;
+}
+
+bool CWnd::OnCommand(UINT id) {
+    return OnCmdMsg(id);
+}
+
+bool CWnd::PreCreateWindow(CREATESTRUCT&) {
+    return true;
+}
+int CWnd::OnCreate(CREATESTRUCT*) {
+    return 0;
+}
+void CWnd::OnSize(UINT, int, int) {}
+void CWnd::OnMove(int, int) {}
+
+void CWnd::OnWindowPosChanged(WINDOWPOS* wp) {
+    if (!(wp->flags & SWP_NOSIZE) && m_impl != nullptr)
+        OnSize(SIZE_RESTORED, m_impl->widget->width(), m_impl->widget->height());
+    if (!(wp->flags & SWP_NOMOVE))
+        OnMove(wp->x, wp->y);
+}
+
+void CWnd::OnPaint() {
+    CPaintDC dc(this);
+}
+
+bool CWnd::OnEraseBkgnd(CDC* dc) {
+    if (m_background < 0)
+        return false;
+    CRect r;
+    GetClientRect(&r);
+    dc->FillSolidRect(&r, static_cast<COLORREF>(m_background));
+    return true;
+}
+
+void CWnd::OnParentNotify(UINT, LPARAM) {}
+void CWnd::OnClose() {
+    DestroyWindow();
+}
+void CWnd::OnDestroy() {}
+void CWnd::PostNcDestroy() {}
+void CWnd::OnActivateApp(bool, DWORD) {}
+void CWnd::OnSysCommand(UINT, LPARAM) {}
+void CWnd::OnLButtonDown(UINT, CPoint) {}
+void CWnd::OnLButtonUp(UINT, CPoint) {}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {}
+void CWnd::OnRButtonDown(UINT, CPoint) {}
+void CWnd::OnRButtonUp(UINT, CPoint) {}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {}

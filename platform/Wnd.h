@@ -1,0 +1,137 @@
+// CWnd: a window of the program, child or top-level.
+//
+// A CWnd object exists before and after its window: Create/CreateEx make the window (false on
+// failure), DestroyWindow ends it. Window events reach the virtual handlers below, whose base
+// bodies do the window system's default processing. Windows that draw themselves keep a back
+// buffer of their client size (see DC.h); paints and window DCs draw into it.
+//
+// Children are kept in a stable z-order: the order of creation, first created first.
+#pragma once
+
+#include "platform/CmdTarget.h"
+
+#include <string>
+#include <vector>
+
+class CDC;
+struct WndImpl;
+
+class CWnd : public CCmdTarget {
+    QM_DECLARE_DYNAMIC(CWnd)
+public:
+    CWnd();
+    ~CWnd() override;
+
+    // Creation. A child (WS_CHILD) needs a parent that has a window; `rect` is in the parent's
+    // client coordinates. Returns false when no window was made.
+    bool Create(const char* className, const char* windowName, DWORD style, const CRect& rect,
+                CWnd* parent, UINT id);
+    bool CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
+                  int y, int cx, int cy, CWnd* parent, UINT id);
+    // Ends the window, its children first. False when there was none.
+    bool DestroyWindow();
+
+    bool IsWindow() const { return m_impl != nullptr; }
+    CWnd* GetSafeHwnd() const { return m_impl != nullptr ? const_cast<CWnd*>(this) : nullptr; }
+
+    // Style and identity.
+    DWORD GetStyle() const { return m_style; }
+    DWORD GetExStyle() const { return m_exStyle; }
+    UINT GetDlgCtrlID() const { return m_id; }
+    CWnd* GetParent() const { return m_parent; }
+
+    // Geometry. Window rectangles are in screen coordinates; the client rectangle starts at 0, 0.
+    bool SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    void MoveWindow(int x, int y, int cx, int cy) {
+        SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER);
+    }
+    void GetClientRect(CRect* rect) const;
+    void GetWindowRect(CRect* rect) const;
+    void ScreenToClient(CPoint* p) const;
+    void ClientToScreen(CPoint* p) const;
+
+    // Children, in z-order.
+    CWnd* GetWindow(UINT relation) const;
+    CWnd* GetDlgItem(int id) const;
+    const std::vector<CWnd*>& Children() const { return m_children; }
+
+    // State.
+    bool ShowWindow(int cmd);
+    bool IsWindowVisible() const;
+    void UpdateWindow();
+    bool EnableWindow(bool enable);
+    bool IsWindowEnabled() const;
+    CWnd* SetFocus();
+    bool HasFocus() const;
+    void SetForegroundWindow();
+    void BringWindowToTop();
+    void SetWindowText(const std::string& text);
+    std::string GetWindowText() const;
+    void SetDlgItemText(int id, const std::string& text);
+    void SetDlgItemInt(int id, UINT value, bool isSigned = true);
+
+    // Painting: marks the client area (or a part) for the next paint.
+    void Invalidate(bool erase = true);
+    void InvalidateRect(const CRect* rect, bool erase = true);
+    void ValidateRect(const CRect* rect);
+    bool GetUpdateRect(CRect* rect) const;
+    // The window's own drawing surface; null for windows without one.
+    CDC* GetDC();
+    void ReleaseDC(CDC* dc);
+
+    // Commands reach the window here first; the base routes to OnCmdMsg and then to the parent.
+    virtual bool OnCommand(UINT id);
+    // Sends a command to this window as a button or menu item would.
+    void SendCommand(UINT id) { OnCommand(id); }
+
+    // Message handlers.
+    virtual bool PreCreateWindow(CREATESTRUCT& cs);
+    virtual int OnCreate(CREATESTRUCT* cs);
+    virtual void OnSize(UINT type, int cx, int cy);
+    virtual void OnMove(int x, int y);
+    virtual void OnWindowPosChanged(WINDOWPOS* wp);
+    virtual void OnPaint();
+    virtual bool OnEraseBkgnd(CDC* dc);
+    virtual void OnParentNotify(UINT message, LPARAM lParam);
+    virtual void OnClose();
+    virtual void OnDestroy();
+    virtual void PostNcDestroy();
+    virtual void OnActivateApp(bool active, DWORD threadId);
+    virtual void OnSysCommand(UINT id, LPARAM lParam);
+    virtual void OnLButtonDown(UINT flags, CPoint point);
+    virtual void OnLButtonUp(UINT flags, CPoint point);
+    virtual void OnLButtonDblClk(UINT flags, CPoint point);
+    virtual void OnRButtonDown(UINT flags, CPoint point);
+    virtual void OnRButtonUp(UINT flags, CPoint point);
+    virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
+
+    // Layer internals, used by the platform's own classes.
+    WndImpl* Impl() const { return m_impl; }
+    // Every top-level window of the program, in creation order.
+    static const std::vector<CWnd*>& TopLevelWindows();
+
+protected:
+    // Background colour used by the default OnEraseBkgnd; -1 for none (the window paints all).
+    void SetBackgroundColor(long color) { m_background = color; }
+    // For control classes: takes `impl` as this window, built by the layer.
+    bool AttachImpl(WndImpl* impl, const CREATESTRUCT& cs);
+
+public:
+    // Layer internal: reports a changed position or size to OnWindowPosChanged.
+    void SyncGeometry();
+
+private:
+    friend struct WndImpl;
+    void DestroyChildren();
+
+    WndImpl* m_impl = nullptr;
+    CWnd* m_parent = nullptr;
+    std::vector<CWnd*> m_children;
+    DWORD m_style = 0;
+    DWORD m_exStyle = 0;
+    UINT m_id = 0;
+    long m_background = -1;
+    bool m_inDestructor = false;
+    bool m_destroying = false;
+    CRect m_lastRect{0, 0, -1, -1}; // last reported position and size (parent coordinates)
+};

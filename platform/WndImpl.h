@@ -1,0 +1,81 @@
+// The Qt side of a CWnd: its widget and, for windows that draw themselves, the back buffer and
+// the area still to be painted. Only the platform layer includes this header.
+#pragma once
+
+#include "platform/Wnd.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+// Routes a foreign widget's (a control's) geometry and close events to its CWnd.
+class WndEventFilter : public QObject {
+public:
+    explicit WndEventFilter(CWnd* wnd) : m_wnd(wnd) {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    CWnd* m_wnd;
+};
+
+struct WndImpl {
+    WndImpl() = default;
+    WndImpl(const WndImpl&) = delete;
+    WndImpl& operator=(const WndImpl&) = delete;
+    virtual ~WndImpl() = default;
+    // The window text: a top-level window's caption; controls show it their own way.
+    virtual void SetText(const QString& text) { widget->setWindowTitle(text); }
+    virtual QString Text() const { return widget->windowTitle(); }
+
+    CWnd* wnd = nullptr;
+    QWidget* widget = nullptr; // owned; deleted in DestroyWindow
+    bool canvas = false;       // the window draws itself into `backBuffer`
+    QImage backBuffer;
+    QRegion invalid; // waits for OnPaint
+    bool eraseNeeded = false;
+    WndEventFilter* filter = nullptr;
+
+    // Makes the back buffer match the client size; a size change invalidates everything.
+    void EnsureBuffer();
+    // Shows a part of the back buffer on screen at once.
+    void Flush(const QRect& r);
+    // Runs OnPaint when something is invalid (the paint DC validates).
+    void PaintPending();
+
+    static CWnd* FromWidget(const QWidget* w);
+};
+
+// The widget of a window that draws itself: shows its back buffer, passes input on.
+class QmCanvas : public QWidget {
+public:
+    QmCanvas(WndImpl* impl, QWidget* parent);
+    WndImpl* impl;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// Conversions between the layer's types and Qt's.
+inline QRect ToQRect(const CRect& r) {
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+inline CRect FromQRect(const QRect& r) {
+    return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+}
+inline QColor ToQColor(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+inline COLORREF FromQColor(const QColor& c) {
+    return RGB(c.red(), c.green(), c.blue());
+}
+QString FromLocal8(const std::string& s);
+std::string ToLocal8(const QString& s);
