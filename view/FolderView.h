@@ -1,0 +1,79 @@
+// CFolderView: the treemap view. It lays the shown folder of the attached CFolderTree out into
+// a list of tiles for its client size (FolderViewLayout.cpp), paints them
+// (FolderViewDraw.cpp), composes the window title (FolderViewTitle.cpp) and follows its
+// document and size (FolderViewNavigation.cpp).
+//
+// It reads the settings through `settings` and reports its state to the toolbar through
+// `buttons`; the application sets both before the view is used (either may stay null in tests).
+#pragma once
+
+#include "framework/FreeView.h"
+#include "platform/DC.h"
+#include "view/Tile.h"
+
+#include <cstdint>
+#include <string>
+
+struct AppSettings;
+struct FolderNode;
+class CFolderTree;
+class CFolderView;
+
+// What the view tells the toolbar after every title change.
+class ButtonStateSink {
+public:
+    virtual ~ButtonStateSink() = default;
+    virtual void UpdateButtons(CFolderView* view) = 0;
+};
+
+class CFolderView : public CFreeView {
+    QM_DECLARE_DYNAMIC(CFolderView)
+public:
+    CFolderView();
+    ~CFolderView() override;
+
+    // Document and size.
+    void SetDocument(CFreeDoc* doc) override;
+    void OnUpdate(CFreeDoc* doc) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    CFolderTree* GetTree() const;
+
+    // Layout.
+    void LayoutFolder(int x, int y, int w, int h, FolderNode* folder, std::int32_t depth);
+    void LayoutGroup(int x, int y, int w, int h, FolderNode* folder, const std::int32_t* indices,
+                     std::int32_t count, std::int32_t depth);
+    Tile* AddTile(FolderNode* folder, std::int32_t index, std::int32_t depth, int x, int y, int w,
+                  int h, std::uint32_t flags);
+    void ClearTiles();
+    // ClearTiles, then the shown folder over the whole client area.
+    void Relayout();
+    // Whether a folder's entry is the one the scan made up for the free space.
+    bool IsFreeSpaceEntry(const FolderNode* folder, std::int32_t index) const;
+
+    // Rendering.
+    void CreateDrawingResources(); // called once by the constructor
+    void OnDraw(CDC* dc) override;
+    void DrawTile(CDC* dc, const Tile* tile, bool highlighted);
+    void PrepareDC(CDC* dc);
+    // Draws the whole map at once through a window DC.
+    void Redraw();
+
+    // Status text.
+    void UpdateTitle();
+
+    const AppSettings* settings = nullptr;
+    ButtonStateSink* buttons = nullptr;
+
+    FolderNode* shownFolder = nullptr;
+    Tile* tileHead = nullptr;
+    Tile* tileTail = nullptr;
+    std::int32_t minTileWidth = 32;
+    std::int32_t minTileHeight = 24;
+    std::int32_t zoomDepth = 0;
+    Tile* selectedTile = nullptr;
+    std::int32_t showFreeSpace = 1;
+
+    CPalette mapPalette;
+    CBrush frameBrush;
+    CFont labelFont;
+};

@@ -1,0 +1,4 @@
+#include "view/FolderView.h"
+
+// Placeholder until the status text lands.
+void CFolderView::UpdateTitle() {}

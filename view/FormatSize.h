@@ -1,0 +1,20 @@
+// Size and share formatting, and the paths of entries of the tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FolderNode;
+struct Tile;
+class CFolderTree;
+
+// The one formatter of byte counts: with `percent` false the size form ("12.3 Mb"), with
+// `percent` true the share of `total` that `value` is.
+std::string FormatSize(std::uint64_t value, std::uint64_t total, bool percent);
+// Appends the names of the folders from the root's child down to `folder`, each followed by
+// "/"; nothing for the root.
+void AppendFolderPath(const FolderNode* folder, std::string& text);
+// rootPath + folder path + the entry's name.
+std::string EntryPath(const CFolderTree* tree, const Tile* tile);
+// rootPath + folder path (ends with "/").
+std::string FolderPath(const CFolderTree* tree, const Tile* tile);
