@@ -1,0 +1,50 @@
+#include "platform/Clock.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+namespace {
+std::function<std::uint32_t()>& TickSource() {
+    static std::function<std::uint32_t()> source;
+    return source;
+}
+} // namespace
+
+std::uint32_t GetTickCount() {
+    if (TickSource())
+        return TickSource()();
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
+}
+
+void Sleep(std::uint32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void SetTickSourceForTesting(std::function<std::uint32_t()> source) {
+    TickSource() = std::move(source);
+}
+
+void PumpMessages() {
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void WaitAndPumpMessages(std::uint32_t milliseconds) {
+    if (QCoreApplication::instance() == nullptr) {
+        Sleep(milliseconds);
+        return;
+    }
+    // processEvents(flags, ms) does not wait in this Qt; a local loop with a timer does.
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(milliseconds), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::AllEvents);
+}

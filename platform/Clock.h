@@ -1,0 +1,18 @@
+// Time and the message pump: the millisecond tick count, sleeping, and letting the window
+// system's pending events run during long work on the user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Milliseconds of a monotonic clock, modulo 2^32.
+std::uint32_t GetTickCount();
+void Sleep(std::uint32_t milliseconds);
+
+// Tests replace the clock; an empty function restores the real one.
+void SetTickSourceForTesting(std::function<std::uint32_t()> source);
+
+// Runs every pending window-system event and returns.
+void PumpMessages();
+// Waits up to `milliseconds` for events (without spinning the processor) and runs them.
+void WaitAndPumpMessages(std::uint32_t milliseconds);
