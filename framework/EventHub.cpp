@@ -158,7 +158,9 @@ CEventHub::~CEventHub() {
         return;
     tree->DestroyAll();
     delete tree;
-    tree = nullptr;
+    // Calls may still arrive after the hub's end at exit; the store must survive the
+    // optimiser, which may drop stores to an object that is ending.
+    *static_cast<CSearchTree* volatile*>(&tree) = nullptr;
 }
 
 CEvent* CEventHub::GetEvent(const char* name) {

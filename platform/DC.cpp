@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPalette>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -77,6 +78,10 @@ std::string CFont::GetResolvedFamily() const {
     return QFontInfo(m_impl->font).family().toStdString();
 }
 
+BitmapImpl::~BitmapImpl() {
+    EndDCs(openDCs);
+}
+
 CBitmap::CBitmap() = default;
 CBitmap::~CBitmap() = default;
 
@@ -139,11 +144,24 @@ bool CPalette::CreatePalette(const LOGPALETTE* log) {
 
 // ---- DCImpl ----
 
-void DCImpl::Begin(QImage* image) {
+void EndDCs(std::vector<DCImpl*>& dcs) {
+    std::vector<DCImpl*> ending;
+    ending.swap(dcs);
+    for (DCImpl* dc : ending) {
+        dc->surfaceDCs = nullptr;
+        dc->End();
+    }
+}
+
+void DCImpl::Begin(QImage* image, std::vector<DCImpl*>* dcs) {
     End();
     target = image;
     if (target == nullptr || target->isNull())
         return;
+    if (dcs != nullptr) {
+        surfaceDCs = dcs;
+        dcs->push_back(this);
+    }
     painter = std::make_unique<QPainter>(target);
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setRenderHint(QPainter::TextAntialiasing, false);
@@ -155,6 +173,11 @@ void DCImpl::End() {
         painter->end();
     painter.reset();
     target = nullptr;
+    if (surfaceDCs != nullptr) {
+        surfaceDCs->erase(std::remove(surfaceDCs->begin(), surfaceDCs->end(), this),
+                          surfaceDCs->end());
+        surfaceDCs = nullptr;
+    }
 }
 
 void DCImpl::ApplyClip() {
@@ -228,8 +251,11 @@ CFont* CDC::SelectObject(CFont* font) {
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     CBitmap* old = m_impl->bitmap;
     m_impl->bitmap = bitmap;
-    m_impl->Begin(bitmap != nullptr && bitmap->Impl() != nullptr ? &bitmap->Impl()->image
-                                                                 : nullptr);
+    BitmapImpl* image = bitmap != nullptr ? bitmap->Impl() : nullptr;
+    if (image != nullptr)
+        m_impl->Begin(&image->image, &image->openDCs);
+    else
+        m_impl->End();
     return old;
 }
 
@@ -346,14 +372,22 @@ bool CDC::LineTo(int x, int y) {
             ++y0, ++y1;
         m_impl->Fill(QRect(x, y0, 1, y1 - y0), color, invert);
     } else {
-        QPainter& p = *m_impl->painter;
-        p.setPen(ToQColor(color));
-        if (invert)
-            p.setCompositionMode(QPainter::RasterOp_NotDestination);
-        p.drawLine(from.x, from.y, x, y);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        m_impl->dirty |= QRect(QPoint(std::min(from.x, x), std::min(from.y, y)),
-                               QPoint(std::max(from.x, x), std::max(from.y, y)));
+        // Bresenham's steps from the start point; the end point is left out, as above.
+        int dx = std::abs(x - from.x), dy = -std::abs(y - from.y);
+        int sx = from.x < x ? 1 : -1, sy = from.y < y ? 1 : -1;
+        int err = dx + dy;
+        for (int px = from.x, py = from.y; px != x || py != y;) {
+            m_impl->Fill(QRect(px, py, 1, 1), color, invert);
+            int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                px += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                py += sy;
+            }
+        }
     }
     return true;
 }
@@ -371,7 +405,12 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* src, int srcX, int sr
         return PatBlt(x, y, width, height, rop);
     QPainter& p = *m_impl->painter;
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QPoint(x, y), *src->m_impl->target, QRect(srcX, srcY, width, height));
+    const QImage& source = *src->m_impl->target;
+    const QRect from(srcX, srcY, width, height);
+    if (&source == m_impl->target) // within one surface: read the source before writing
+        p.drawImage(QPoint(x, y), source.copy(from));
+    else
+        p.drawImage(QPoint(x, y), source, from);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_impl->dirty |= QRect(x, y, width, height);
     return true;
@@ -443,7 +482,8 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd) {
     w->EnsureBuffer();
     m_impl->hasBaseClip = true;
     m_impl->baseClip = w->invalid;
-    m_impl->Begin(&w->backBuffer);
+    m_impl->window = w;
+    m_impl->Begin(&w->backBuffer, &w->openDCs);
     if (w->eraseNeeded) {
         w->eraseNeeded = false;
         wnd->OnEraseBkgnd(this);
@@ -451,9 +491,11 @@ CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd) {
 }
 
 CPaintDC::~CPaintDC() {
+    // The window may have ended during the paint (then `window` is null).
+    WndImpl* w = m_impl->window;
     m_impl->End();
-    if (m_wnd != nullptr && m_wnd->Impl() != nullptr)
-        m_wnd->Impl()->invalid = QRegion();
+    if (w != nullptr)
+        w->invalid = QRegion();
 }
 
 CWindowDC::CWindowDC(CWnd* wnd) : m_wnd(wnd) {
@@ -461,12 +503,13 @@ CWindowDC::CWindowDC(CWnd* wnd) : m_wnd(wnd) {
     if (w == nullptr || !w->canvas)
         return;
     w->EnsureBuffer();
-    m_impl->Begin(&w->backBuffer);
+    m_impl->window = w;
+    m_impl->Begin(&w->backBuffer, &w->openDCs);
 }
 
 CWindowDC::~CWindowDC() {
+    WndImpl* w = m_impl->window;
     m_impl->End();
-    WndImpl* w = m_wnd != nullptr ? m_wnd->Impl() : nullptr;
     if (w != nullptr && !m_impl->dirty.isEmpty())
         w->Flush(m_impl->dirty);
 }

@@ -7,14 +7,23 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <memory>
+#include <vector>
 
 struct FontImpl {
     QFont font;
 };
 
 struct BitmapImpl {
+    BitmapImpl() = default;
+    BitmapImpl(const BitmapImpl&) = delete;
+    BitmapImpl& operator=(const BitmapImpl&) = delete;
+    ~BitmapImpl(); // ends the DCs it is selected into
     QImage image;
+    std::vector<DCImpl*> openDCs; // the DCs drawing into `image` now
 };
+
+struct WndImpl;
 
 struct DCImpl {
     QImage* target = nullptr;
@@ -35,8 +44,12 @@ struct DCImpl {
     int rop2 = R2_COPYPEN;
     UINT textAlign = 0;
     CPoint position;
+    WndImpl* window = nullptr; // the window of a paint or window DC, null once it is gone
+    std::vector<DCImpl*>* surfaceDCs = nullptr; // the open-DC list of the surface drawn into
 
-    void Begin(QImage* image);
+    // Starts drawing into `image`; `dcs` is the image owner's list of open DCs, which lets the
+    // owner end this DC before the image goes away.
+    void Begin(QImage* image, std::vector<DCImpl*>* dcs = nullptr);
     void End();
     void ApplyClip();
     // Fills with the colour, or inverts when `invert`; marks the area dirty.
@@ -45,3 +58,5 @@ struct DCImpl {
 };
 
 QFont DefaultGuiFont();
+// Ends every DC of a surface's list (the surface is going away or replacing its image).
+void EndDCs(std::vector<DCImpl*>& dcs);

@@ -1,6 +1,7 @@
 #include "platform/Wnd.h"
 
 #include "platform/DC.h"
+#include "platform/DCImpl.h"
 #include "platform/WndImpl.h"
 
 #include <QApplication>
@@ -24,6 +25,10 @@ struct DispatchGuard {
     DispatchGuard(const DispatchGuard&) = delete;
     DispatchGuard& operator=(const DispatchGuard&) = delete;
 };
+
+// The window whose SetWindowPos is moving and sizing it: its geometry is reported once, at the
+// end, not once for the move and again for the size.
+CWnd* g_positioning = nullptr;
 
 UINT MouseFlags(const QMouseEvent* e) {
     UINT f = 0;
@@ -83,6 +88,13 @@ std::string ToLocal8(const QString& s) {
 
 // ---- WndImpl ----
 
+WndImpl::~WndImpl() {
+    *alive = false;
+    for (DCImpl* dc : openDCs)
+        dc->window = nullptr;
+    EndDCs(openDCs);
+}
+
 CWnd* WndImpl::FromWidget(const QWidget* w) {
     for (; w != nullptr; w = w->parentWidget())
         if (auto* c = dynamic_cast<const QmCanvas*>(w); c != nullptr && c->impl != nullptr)
@@ -96,8 +108,13 @@ void WndImpl::EnsureBuffer() {
     QSize size = widget->size();
     if (backBuffer.size() == size && !backBuffer.isNull())
         return;
+    // DCs open on the old image go on drawing into the new one.
+    std::vector<DCImpl*> drawing = openDCs;
+    EndDCs(openDCs);
     backBuffer = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     backBuffer.fill(Qt::white);
+    for (DCImpl* dc : drawing)
+        dc->Begin(&backBuffer, &openDCs);
     invalid = QRegion(QRect(QPoint(0, 0), size));
     eraseNeeded = true;
 }
@@ -112,12 +129,17 @@ void WndImpl::Flush(const QRect& r) {
 void WndImpl::PaintPending() {
     if (!canvas || invalid.isEmpty())
         return;
+    DispatchGuard guard; // the window may end in its own paint
+    std::shared_ptr<bool> stillAlive = alive;
     wnd->OnPaint();
+    if (!*stillAlive)
+        return;
     invalid = QRegion(); // a handler without a paint DC must not cause endless paints
     eraseNeeded = false;
 }
 
 bool WndEventFilter::eventFilter(QObject* watched, QEvent* event) {
+    DispatchGuard guard; // the handlers may end the window whose event this is
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
@@ -346,6 +368,7 @@ bool CWnd::DestroyWindow() {
     if (m_parent != nullptr && child) {
         auto& siblings = m_parent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        m_parent = nullptr;
     }
     g_topLevel.erase(std::remove(g_topLevel.begin(), g_topLevel.end(), this), g_topLevel.end());
 
@@ -359,10 +382,12 @@ bool CWnd::DestroyWindow() {
     if (g_dispatchDepth > 0) {
         impl->widget->setParent(nullptr);
         impl->widget->deleteLater();
+        if (impl->filter != nullptr)
+            impl->filter->deleteLater();
     } else {
         delete impl->widget;
+        delete impl->filter;
     }
-    delete impl->filter;
     delete impl;
     m_destroying = false;
     if (!m_inDestructor)
@@ -373,15 +398,16 @@ bool CWnd::DestroyWindow() {
 void CWnd::DestroyChildren() {
     while (!m_children.empty()) {
         CWnd* child = m_children.back();
-        child->DestroyWindow();
-        if (!m_children.empty() && m_children.back() == child)
-            m_children.pop_back();
+        // A child whose window ended has left the list and may have deleted its object.
+        if (child->DestroyWindow() && (m_children.empty() || m_children.back() != child))
+            continue;
+        m_children.pop_back();
         child->m_parent = nullptr;
     }
 }
 
 void CWnd::SyncGeometry() {
-    if (m_impl == nullptr)
+    if (m_impl == nullptr || g_positioning == this)
         return;
     QWidget* w = m_impl->widget;
     QPoint pos = w->pos();
@@ -407,6 +433,8 @@ bool CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
     if (m_impl == nullptr)
         return false;
     QWidget* w = m_impl->widget;
+    CWnd* outer = g_positioning;
+    g_positioning = this;
     if (!(flags & SWP_NOMOVE))
         w->move(x, y);
     if (!(flags & SWP_NOSIZE)) {
@@ -415,6 +443,7 @@ bool CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
             extra = w->frameGeometry().size() - w->size();
         w->resize(std::max(cx - extra.width(), 0), std::max(cy - extra.height(), 0));
     }
+    g_positioning = outer;
     SyncGeometry();
     return true;
 }
@@ -506,10 +535,22 @@ bool CWnd::IsWindowVisible() const {
 void CWnd::UpdateWindow() {
     if (m_impl == nullptr || !m_impl->canvas || m_impl->invalid.isEmpty())
         return;
-    if (m_impl->widget->isVisible() && g_dispatchDepth == 0)
-        m_impl->widget->repaint(m_impl->invalid.boundingRect());
-    else
-        m_impl->PaintPending();
+    // The handlers may end the window and delete this object: only `impl` is used below.
+    WndImpl* impl = m_impl;
+    std::shared_ptr<bool> alive = impl->alive;
+    if (impl->widget->isVisible() && g_dispatchDepth == 0) {
+        impl->widget->repaint(impl->invalid.boundingRect());
+        if (!*alive)
+            return;
+    }
+    // A window not yet on screen is not painted by repaint: its back buffer is painted now and
+    // shown when the window system asks for it.
+    if (!impl->invalid.isEmpty()) {
+        QRect area = impl->invalid.boundingRect();
+        impl->PaintPending();
+        if (*alive)
+            impl->widget->update(area);
+    }
 }
 
 bool CWnd::EnableWindow(bool enable) {

@@ -9,6 +9,10 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <memory>
+#include <vector>
+
+struct DCImpl;
 
 // Routes a foreign widget's (a control's) geometry and close events to its CWnd.
 class WndEventFilter : public QObject {
@@ -24,7 +28,8 @@ struct WndImpl {
     WndImpl() = default;
     WndImpl(const WndImpl&) = delete;
     WndImpl& operator=(const WndImpl&) = delete;
-    virtual ~WndImpl() = default;
+    // Ends every DC still drawing into the back buffer, so none draws into freed memory.
+    virtual ~WndImpl();
     // The window text: a top-level window's caption; controls show it their own way.
     virtual void SetText(const QString& text) { widget->setWindowTitle(text); }
     virtual QString Text() const { return widget->windowTitle(); }
@@ -36,6 +41,9 @@ struct WndImpl {
     QRegion invalid; // waits for OnPaint
     bool eraseNeeded = false;
     WndEventFilter* filter = nullptr;
+    std::vector<DCImpl*> openDCs; // the DCs drawing into `backBuffer` now
+    // False once this WndImpl is gone; held by code that calls handlers which may end the window.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
     // Makes the back buffer match the client size; a size change invalidates everything.
     void EnsureBuffer();

@@ -1,0 +1,247 @@
+// Folder records: the name rule, growth, the size sort, the folder sums and the links to the
+// parent.
+#include "model/FolderNode.h"
+#include "model/FolderTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Copied(const std::string& name, bool nameRule) {
+    std::unique_ptr<char[]> copy(
+        CopyEntryName(name.data(), static_cast<std::uint32_t>(name.size()), nameRule));
+    EXPECT_EQ(std::strlen(copy.get()), name.size()); // NUL-terminated right after the name
+    return copy.get();
+}
+
+TEST(FolderNode, NameRule) {
+    struct Case {
+        std::string name;
+        std::string ruled;
+    };
+    const Case cases[] = {
+        {"WINDOWS", "Windows"},
+        {"AUTOEXEC.BAT", "Autoexec.bat"},
+        {"MSDOS.SYS", "Msdos.sys"},
+        {"123ABC", "123abc"},
+        {"_RESTORE", "_restore"},
+        {"A", "A"},
+        {"Program Files", "Program Files"},
+        {"readme.TXT", "readme.TXT"},
+        {"aBC", "aBC"},
+        {"\xC4"
+         "BC",
+         "\xC4"
+         "bc"},
+        {"\xC4\xE4", "\xC4\xE4"}, // bytes above 127 are never letters
+        {"[]@^`{", "[]@^`{"},     // the neighbours of the letter ranges stay
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Copied(c.name, true), c.ruled) << c.name;
+        EXPECT_EQ(Copied(c.name, false), c.name) << c.name;
+    }
+}
+
+TEST(FolderNode, NameRuleCopiesOnlyTheGivenLength) {
+    const char buffer[] = "README.TXT and more";
+    std::unique_ptr<char[]> copy(CopyEntryName(buffer, 6, true));
+    EXPECT_STREQ(copy.get(), "Readme");
+}
+
+TEST(FolderNode, AddingAppliesTheRuleWhenAsked) {
+    FolderNode node;
+    node.AddFile(nullptr, "AUTOEXEC.BAT", 12, 1);
+    node.AddFile(nullptr, "AUTOEXEC.BAT", 12, 1, false);
+    node.AddFolder("WINDOWS", 7, new FolderNode);
+    node.AddFolder("WINDOWS", 7, new FolderNode, false);
+    EXPECT_STREQ(node.names[0], "Autoexec.bat");
+    EXPECT_STREQ(node.names[1], "AUTOEXEC.BAT");
+    EXPECT_STREQ(node.names[2], "Windows");
+    EXPECT_STREQ(node.names[3], "WINDOWS");
+}
+
+TEST(FolderNode, NewRecord) {
+    FolderNode node;
+    EXPECT_EQ(node.count, 0u);
+    EXPECT_EQ(node.capacity, 2u);
+    EXPECT_NE(node.names, nullptr);
+    EXPECT_NE(node.sizes, nullptr);
+    EXPECT_NE(node.children, nullptr);
+    EXPECT_EQ(node.parent, nullptr);
+    EXPECT_EQ(node.indexInParent, 0);
+    EXPECT_EQ(node.filesSize, 0u);
+    EXPECT_EQ(node.foldersSize, 0u);
+}
+
+TEST(FolderNode, GrowthDoublesAndKeepsEveryEntry) {
+    FolderNode node;
+    std::vector<FolderNode*> kids;
+    const std::vector<std::uint32_t> expectedCapacity = {2, 2, 4, 4, 8, 8, 8, 8, 16};
+    for (std::uint32_t i = 0; i < expectedCapacity.size(); ++i) {
+        std::string name = "entry" + std::to_string(i);
+        if (i % 3 == 1) {
+            auto* kid = new FolderNode;
+            kid->AddFile(nullptr, "f", 1, 1000 + i);
+            kids.push_back(kid);
+            EXPECT_EQ(node.AddFolder(name.c_str(), static_cast<std::uint32_t>(name.size()), kid),
+                      i + 1);
+        } else {
+            node.AddFile(nullptr, name.c_str(), static_cast<std::uint32_t>(name.size()), i);
+        }
+        EXPECT_EQ(node.count, i + 1);
+        EXPECT_EQ(node.capacity, expectedCapacity[i]) << "after entry " << i;
+        for (std::uint32_t j = 0; j <= i; ++j) {
+            EXPECT_EQ(node.names[j], "entry" + std::to_string(j));
+            if (j % 3 == 1) {
+                EXPECT_EQ(node.sizes[j], 1000u + j);
+                EXPECT_EQ(node.children[j], kids[j / 3]);
+                EXPECT_EQ(node.children[j]->indexInParent, static_cast<std::int32_t>(j));
+                EXPECT_EQ(node.children[j]->parent, &node);
+            } else {
+                EXPECT_EQ(node.sizes[j], j);
+                EXPECT_EQ(node.children[j], nullptr);
+            }
+        }
+    }
+}
+
+TEST(FolderNode, SumsFollowTheEntries) {
+    CFolderTree tree;
+    FolderNode root;
+    auto* sub = new FolderNode;
+    sub->AddFile(&tree, "a", 1, 10);
+    sub->AddFile(&tree, "b", 1, 5);
+    auto* inner = new FolderNode;
+    inner->AddFile(&tree, "c", 1, 0x100000000ull);
+    sub->AddFolder("inner", 5, inner);
+    EXPECT_EQ(sub->filesSize, 15u);
+    EXPECT_EQ(sub->foldersSize, 0x100000000ull);
+
+    root.AddFile(&tree, "top", 3, 7);
+    root.AddFolder("sub", 3, sub);
+    root.AddFolder("empty", 5, new FolderNode);
+    EXPECT_EQ(root.sizes[1], 15u + 0x100000000ull);
+    EXPECT_EQ(root.sizes[2], 0u); // an empty subfolder's entry
+    EXPECT_EQ(root.filesSize, 7u);
+    EXPECT_EQ(root.foldersSize, 15u + 0x100000000ull);
+    EXPECT_EQ(root.TotalSize(), 22u + 0x100000000ull);
+    // Only file entries count as scanned, each once.
+    EXPECT_EQ(tree.scannedBytes, 22u + 0x100000000ull);
+}
+
+// Adds a file, or a folder holding one file of the size, so that both kinds take part.
+void Add(FolderNode* node, const std::string& name, std::uint64_t size, bool folder) {
+    auto length = static_cast<std::uint32_t>(name.size());
+    if (!folder) {
+        node->AddFile(nullptr, name.c_str(), length, size);
+        return;
+    }
+    auto* kid = new FolderNode;
+    if (size != 0)
+        kid->AddFile(nullptr, "x", 1, size);
+    node->AddFolder(name.c_str(), length, kid);
+}
+
+TEST(FolderNode, SortBySizeIsDescendingOverAll64BitsAndStable) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint64_t> sizes;
+        std::vector<int> order; // indices of the input in sorted order
+    };
+    const std::uint64_t big = 0x100000000ull;
+    const Case cases[] = {
+        {"high bits decide", {5, big, 3}, {1, 0, 2}},
+        {"equal sizes keep their order", {7, 7, 7}, {0, 1, 2}},
+        {"top byte", {0x00FFFFFFFFFFFFFFull, 0x0100000000000000ull, 0}, {1, 0, 2}},
+        {"extremes", {0, ~0ull, 1, ~0ull - 1, 0}, {1, 3, 2, 0, 4}},
+        {"mixed with ties", {256, 1, 256, big + 1, 1, big, 255}, {3, 5, 0, 2, 6, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        FolderNode node;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i)
+            Add(&node, "e" + std::to_string(i), c.sizes[i], i % 2 == 1);
+        const std::uint64_t files = node.filesSize, folders = node.foldersSize;
+        node.SortBySize();
+        ASSERT_EQ(node.count, c.sizes.size()) << c.what;
+        for (std::size_t k = 0; k < c.order.size(); ++k) {
+            int from = c.order[k];
+            EXPECT_EQ(node.sizes[k], c.sizes[from]) << c.what << " slot " << k;
+            EXPECT_EQ(node.names[k], "e" + std::to_string(from)) << c.what << " slot " << k;
+            EXPECT_EQ(node.children[k] != nullptr, from % 2 == 1) << c.what << " slot " << k;
+            if (node.children[k] != nullptr) {
+                EXPECT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k));
+                EXPECT_EQ(node.children[k]->parent, &node);
+            }
+        }
+        EXPECT_EQ(node.filesSize, files) << c.what;
+        EXPECT_EQ(node.foldersSize, folders) << c.what;
+    }
+}
+
+TEST(FolderNode, SortingNoneOrOneEntryChangesNothing) {
+    FolderNode empty;
+    empty.SortBySize();
+    EXPECT_EQ(empty.count, 0u);
+    FolderNode one;
+    Add(&one, "only", 9, true);
+    one.SortBySize();
+    ASSERT_EQ(one.count, 1u);
+    EXPECT_STREQ(one.names[0], "only");
+    EXPECT_EQ(one.children[0]->indexInParent, 0);
+}
+
+TEST(FolderNode, LargeFolderSortsLikeAStableSort) {
+    FolderNode node;
+    std::vector<std::uint64_t> sizes;
+    std::uint64_t x = 12345;
+    for (int i = 0; i < 1000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        // Few distinct values in some bytes, so ties and carries across bytes both occur.
+        std::uint64_t size = (x >> 20) & (i % 2 == 0 ? 0xFF00FF00FFull : 0x7);
+        sizes.push_back(size);
+        Add(&node, std::to_string(i), size, i % 5 == 0);
+    }
+    node.SortBySize();
+    std::vector<int> expected(sizes.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int l, int r) { return sizes[l] > sizes[r]; });
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        ASSERT_EQ(node.names[k], std::to_string(expected[k])) << "slot " << k;
+        if (node.children[k] != nullptr) {
+            ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k));
+        }
+    }
+}
+
+TEST(FolderNode, DestroyingARecordFreesItsSubtree) {
+    // Run under AddressSanitizer: anything left behind is reported as a leak.
+    auto* root = new FolderNode;
+    FolderNode* level = root;
+    for (int depth = 0; depth < 5; ++depth) {
+        for (int i = 0; i < 5; ++i)
+            level->AddFile(nullptr, "file", 4, static_cast<std::uint64_t>(i));
+        auto* next = new FolderNode;
+        level->AddFolder("FOLDER", 6, new FolderNode);
+        level->AddFolder("next", 4, next);
+        level = next;
+    }
+    delete root;
+
+    CFolderTree tree;
+    tree.root = new FolderNode;
+    Add(tree.root, "kept until the tree goes", 1, true);
+    tree.Clear();
+    EXPECT_EQ(tree.root, nullptr);
+    tree.root = new FolderNode;
+    Add(tree.root, "freed with the tree", 1, true);
+}
+
+} // namespace
