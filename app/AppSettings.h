@@ -1,5 +1,7 @@
 // AppSettings: the seven user settings, held by the application object and read directly by
-// every part that needs them. Load and Save are built with the settings store.
+// every part that needs them. They persist in the per-user settings store of organisation
+// "Vornic", application "Quiltmapper", group "1.3", one integer value per field under the
+// field's name.
 #pragma once
 
 #include <cstdint>
@@ -12,4 +14,12 @@ struct AppSettings {
     std::int32_t animated_zoom = 0;  // animate zooming
     std::int32_t disable_delete = 0; // the delete command is off
     std::int32_t bias = 0;           // -20 (horizontal cuts) .. 20 (vertical cuts)
+
+    // Sets the defaults, reads every stored value over them and brings each field into its
+    // range. A missing or unreadable store, or a missing or non-integer value, leaves the
+    // default; nothing is reported.
+    void Load();
+    // Writes all seven fields. False when the store could not be written; the fields keep
+    // their values either way and nothing is reported to the user.
+    bool Save() const;
 };

@@ -1,13 +1,83 @@
 #include "view/FormatSize.h"
 
-// Placeholder until the formatter lands.
-std::string FormatSize(std::uint64_t, std::uint64_t, bool) {
-    return {};
+#include "model/FolderNode.h"
+#include "model/FolderTree.h"
+#include "view/Tile.h"
+
+#include <vector>
+
+namespace {
+
+struct Unit {
+    std::uint64_t below; // first value of the next unit
+    int shift;
+    const char* text;
+};
+
+constexpr Unit kUnits[] = {
+    {1024ull, 0, "bytes"},
+    {1048576ull, 10, "kb"},
+    {1073741824ull, 20, "Mb"},
+    {~0ull, 30, "Gb"},
+};
+
+// Decimal digits of a 128-bit count (a share of a tiny total can pass 2^64 tenths).
+std::string Digits(unsigned __int128 n) {
+    std::string text;
+    do {
+        text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+        n /= 10;
+    } while (n != 0);
+    return text;
 }
-void AppendFolderPath(const FolderNode*, std::string&) {}
-std::string EntryPath(const CFolderTree*, const Tile*) {
-    return {};
+
+} // namespace
+
+std::string FormatSize(std::uint64_t value, std::uint64_t total, bool percent) {
+    // A zero total counts as the largest one, so every share of it is 0.0%.
+    if (total == 0)
+        total = ~0ull;
+    if (percent) {
+        // In 128 bits: value * 1000 passes 2^64 from about 16 PiB on.
+        unsigned __int128 tenths = static_cast<unsigned __int128>(value) * 1000u / total;
+        return Digits(tenths / 10) + "." + Digits(tenths % 10) + "%";
+    }
+    const Unit* unit = kUnits;
+    while (value >= unit->below && unit->shift < 30)
+        ++unit;
+    std::uint64_t whole = value >> unit->shift;
+    std::uint64_t rest = value & ((std::uint64_t{1} << unit->shift) - 1);
+    std::uint64_t tenth = (rest * 10) >> unit->shift;
+    return std::to_string(whole) + "." + std::to_string(tenth) + " " + unit->text;
 }
-std::string FolderPath(const CFolderTree*, const Tile*) {
-    return {};
+
+void AppendFolderPath(const FolderNode* folder, std::string& text) {
+    // Walked upwards, then written from the root's child down.
+    std::vector<const FolderNode*> chain;
+    for (const FolderNode* f = folder; f != nullptr && f->parent != nullptr; f = f->parent)
+        chain.push_back(f);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        text += (*it)->parent->names[(*it)->indexInParent];
+        text += '/';
+    }
+}
+
+std::string FolderPath(const CFolderTree* tree, const Tile* tile) {
+    if (tree == nullptr || tile == nullptr)
+        return {};
+    std::string path = tree->rootPath;
+    // The root path ends in "/"; one that does not still gets a separator before the names.
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    AppendFolderPath(tile->folder, path);
+    return path;
+}
+
+std::string EntryPath(const CFolderTree* tree, const Tile* tile) {
+    if (tree == nullptr || tile == nullptr)
+        return {};
+    std::string path = FolderPath(tree, tile);
+    if (tile->name != nullptr)
+        path += tile->name;
+    return path;
 }
