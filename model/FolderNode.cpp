@@ -1,6 +1,7 @@
 #include "model/FolderNode.h"
 
 #include "model/FolderTree.h"
+#include "model/NameArena.h"
 
 #include <cstring>
 
@@ -8,20 +9,25 @@ namespace {
 constexpr std::uint32_t kInitialSlots = 2;
 }
 
+void ApplyNameRule(char* name, std::uint32_t length) {
+    if (length == 0)
+        return;
+    for (std::uint32_t i = 0; i < length; ++i) {
+        auto c = static_cast<signed char>(name[i]);
+        if (c >= 'a' && c <= 'z')
+            return;
+    }
+    for (std::uint32_t i = 1; i < length; ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z')
+            name[i] = static_cast<char>(name[i] + 32);
+}
+
 char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule) {
     char* copy = new char[length + 1];
     std::memcpy(copy, name, length);
     copy[length] = '\0';
-    if (!nameRule || length == 0)
-        return copy;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        auto c = static_cast<signed char>(copy[i]);
-        if (c >= 'a' && c <= 'z')
-            return copy;
-    }
-    for (std::uint32_t i = 1; i < length; ++i)
-        if (copy[i] >= 'A' && copy[i] <= 'Z')
-            copy[i] = static_cast<char>(copy[i] + 32);
+    if (nameRule)
+        ApplyNameRule(copy, length);
     return copy;
 }
 
@@ -31,7 +37,8 @@ FolderNode::FolderNode()
 
 FolderNode::~FolderNode() {
     for (std::uint32_t i = 0; i < count; ++i) {
-        delete[] names[i];
+        if (nameArena == nullptr)
+            delete[] names[i];
         delete children[i];
     }
     delete[] names;
@@ -44,7 +51,17 @@ FolderNode::~FolderNode() {
 }
 
 void FolderNode::Grow() {
-    std::uint32_t grown = capacity * 2;
+    std::uint32_t grown = capacity == 0 ? kInitialSlots : capacity * 2;
+    Resize(grown);
+}
+
+void FolderNode::Trim() {
+    // Records that never grew keep their two slots: fewer would save nothing.
+    if (count < capacity && capacity > kInitialSlots)
+        Resize(count);
+}
+
+void FolderNode::Resize(std::uint32_t grown) {
     auto* newNames = new char*[grown];
     auto* newChildren = new FolderNode*[grown];
     auto* newSizes = new std::uint64_t[grown];
@@ -60,11 +77,17 @@ void FolderNode::Grow() {
     capacity = grown;
 }
 
+char* FolderNode::StoreName(const char* name, std::uint32_t length, bool nameRule) {
+    if (nameArena != nullptr)
+        return nameArena->Copy(name, length, nameRule);
+    return CopyEntryName(name, length, nameRule);
+}
+
 void FolderNode::AddFile(CFolderTree* tree, const char* name, std::uint32_t length,
                          std::uint64_t size, bool nameRule) {
     if (count >= capacity)
         Grow();
-    names[count] = CopyEntryName(name, length, nameRule);
+    names[count] = StoreName(name, length, nameRule);
     sizes[count] = size;
     children[count] = nullptr;
     filesSize += size;
@@ -77,7 +100,7 @@ std::uint32_t FolderNode::AddFolder(const char* name, std::uint32_t length, Fold
                                     bool nameRule) {
     if (count >= capacity)
         Grow();
-    names[count] = CopyEntryName(name, length, nameRule);
+    names[count] = StoreName(name, length, nameRule);
     std::uint64_t size = child->filesSize + child->foldersSize;
     sizes[count] = size;
     foldersSize += size;

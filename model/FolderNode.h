@@ -4,11 +4,27 @@
 // A record owns its names, its arrays and its child records; destroying it destroys the whole
 // subtree. After a scan the entries are ordered by size, largest first, and every child's
 // `indexInParent` is its entry's slot.
+//
+// Names are owned one by one (new[]) unless `nameArena` is set: a scanned tree keeps all its
+// names in the tree's arena, which frees them with the tree; destroying a subfolder record then
+// leaves its names in the arena until the tree goes.
 #pragma once
 
 #include <cstdint>
 
+class CDirectorySearch;
+class CFolderDialog;
 class CFolderTree;
+class NameArena;
+
+// What a walk carries from folder to folder besides the path buffer.
+struct WalkState {
+    // Apply the capitals rule of CopyEntryName (only on file systems that fold case).
+    bool nameRule = false;
+    // Files and folders found so far, "." and ".." and the root not counted.
+    std::uint64_t filesFound = 0;
+    std::uint64_t foldersFound = 0;
+};
 
 struct FolderNode {
     FolderNode();
@@ -28,6 +44,20 @@ struct FolderNode {
                             bool nameRule = true);
     // Orders the entries by size, largest first; equal sizes keep their order.
     void SortBySize();
+    // Gives back the unused slots once a folder is complete (its arrays then hold `count`
+    // slots); adding afterwards grows by doubling again.
+    void Trim();
+    // Fills this record (the root) from the folder at `path`; the sizes are cut down to whole
+    // clusters of `clusterSize` bytes (0: not cut). The dialog (may be null) receives the
+    // counts and the path, and its `cancelled` stops the walk. True unless cancelled.
+    bool ScanFolder(CFolderTree* tree, const char* path, std::uint64_t clusterSize,
+                    CFolderDialog* dialog, WalkState& state);
+    // Fills this record from the open folder `search`, whose path stands in the first `length`
+    // characters of `buffer` (ending in "/"). The buffer holds CDirectorySearch::kMaxPath +
+    // kMaxName + 5 characters. True unless cancelled.
+    bool WalkFolder(CFolderTree* tree, char* buffer, std::uint32_t length,
+                    std::uint64_t clusterSize, CFolderDialog* dialog, CDirectorySearch& search,
+                    WalkState& state);
     std::uint64_t TotalSize() const { return filesSize + foldersSize; }
 
     FolderNode* parent = nullptr;
@@ -39,9 +69,22 @@ struct FolderNode {
     std::uint64_t foldersSize = 0;
     std::uint32_t count = 0;
     std::uint32_t capacity = 0;
+    // Where this record's names live; null: each name is its own allocation.
+    NameArena* nameArena = nullptr;
+
+private:
+    char* StoreName(const char* name, std::uint32_t length, bool nameRule);
+    void Resize(std::uint32_t slots);
 };
 
 // A new NUL-terminated copy of a name (free with delete[]). With `nameRule`, a name without
 // any lower-case letter keeps its first character and gets its other capitals in lower case
 // (WINDOWS becomes Windows); any name with a lower-case letter is copied exactly.
 char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule = true);
+// The capitals rule in place on a copied name of `length` characters.
+void ApplyNameRule(char* name, std::uint32_t length);
+
+// A size cut down to a whole number of clusters; a cluster size of 0 leaves it as it is.
+constexpr std::uint64_t CutToClusters(std::uint64_t size, std::uint64_t clusterSize) {
+    return clusterSize == 0 ? size : size - size % clusterSize;
+}

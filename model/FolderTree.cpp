@@ -11,6 +11,7 @@ CFolderTree::~CFolderTree() {
 void CFolderTree::Clear() {
     delete root;
     root = nullptr;
+    nameStore.Release();
     freeSpaceName = nullptr;
     rootPath.clear();
     freeBytes = usedBytes = totalBytes = clusterSize = 0;

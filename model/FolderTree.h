@@ -7,9 +7,13 @@
 
 #include "framework/FreeDoc.h"
 #include "model/FolderNode.h"
+#include "model/NameArena.h"
 
 #include <cstdint>
 #include <string>
+
+class CFolderDialog;
+class CWnd;
 
 class CFolderTree : public CFreeDoc {
     QM_DECLARE_DYNAMIC(CFolderTree)
@@ -24,6 +28,18 @@ public:
     // its name).
     bool IsFreeSpaceEntry(const FolderNode* folder, std::uint32_t index) const;
 
+    // Scans the drive at `path` into a new tree under the progress dialog, owned by `parent`
+    // (may be null), and with `addFreeSpace` adds the free-space entry to the root. True when
+    // the scan completed or the path was empty (then nothing changes); false when it was
+    // cancelled, which leaves the tree empty.
+    bool Open(const std::string& path, bool addFreeSpace, CWnd* parent);
+    // The same scan with a dialog of the caller's (null: no progress, no cancel and no hold
+    // at the end). The dialog's window is destroyed when the scan ends.
+    bool Open(const std::string& path, bool addFreeSpace, CWnd* parent, CFolderDialog* dialog);
+    // Sets `clusterSize`, `totalBytes`, `freeBytes` and `usedBytes` from the volume of `path`;
+    // all 0 when the volume cannot be queried.
+    void ReadVolumeSizes(const std::string& path);
+
     FolderNode* root = nullptr;
     std::string rootPath;
     std::uint64_t freeBytes = 0;
@@ -36,4 +52,10 @@ public:
     // The name pointer of the free-space entry in the root, or null; identifies it without
     // looking at any name's characters.
     const char* freeSpaceName = nullptr;
+    // Holds the names of the scanned tree.
+    NameArena nameStore;
 };
+
+// The name of the free-space entry: the free share in tenths of a percent, truncated, as in
+// "<Free Space: 25.3%>"; a total of 0 gives 0.0 %.
+std::string FreeSpaceName(std::uint64_t freeBytes, std::uint64_t totalBytes);

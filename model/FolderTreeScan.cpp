@@ -1,0 +1,207 @@
+// The drive scan: reads the volume's sizes, walks every folder below the scanned path into
+// FolderNode records, and adds the free-space entry, under the progress dialog.
+#include "model/FolderDialog.h"
+#include "model/FolderNode.h"
+#include "model/FolderTree.h"
+#include "platform/Clock.h"
+#include "platform/DirectorySearch.h"
+#include "platform/Volume.h"
+#include "platform/Wnd.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+// Time of the walk's last progress report and message pump; one for the whole program, so a
+// new scan makes its first report with its first item.
+std::uint32_t lastWalkTick = 0;
+
+constexpr std::uint32_t kReportMs = 200;
+constexpr std::uint32_t kHoldMs = 1000;
+
+// The longest folder path, one more name, the separator and room for a search pattern.
+std::uint32_t WorkBufferSize() {
+    return CDirectorySearch::kMaxPath + CDirectorySearch::kMaxName + 1 + 4;
+}
+
+bool IsDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void ReportFolder(CFolderDialog* dialog, CFolderTree* tree, const char* buffer,
+                  std::uint32_t length) {
+    dialog->folderPath.assign(buffer, length);
+    dialog->pathChanged = 1;
+    dialog->Update(tree);
+}
+
+// Keeps the dialog on screen with the final numbers for a second, however short the scan was,
+// waiting for events in between.
+void HoldFinalState() {
+    std::uint32_t start = GetTickCount();
+    for (;;) {
+        std::uint32_t elapsed = GetTickCount() - start;
+        if (elapsed >= kHoldMs)
+            break;
+        WaitAndPumpMessages(kHoldMs - elapsed);
+    }
+}
+} // namespace
+
+std::string FreeSpaceName(std::uint64_t freeBytes, std::uint64_t totalBytes) {
+    // In 128 bits: free bytes times 1000 leave 64 bits on volumes above 18 PB.
+    std::uint64_t tenths = 0;
+    if (totalBytes != 0)
+        tenths = static_cast<std::uint64_t>(static_cast<unsigned __int128>(freeBytes) * 1000u /
+                                            totalBytes);
+    auto low = static_cast<std::uint32_t>(tenths);
+    char text[64];
+    std::snprintf(text, sizeof text, "<Free Space: %d.%d%%>", static_cast<int>(low / 10),
+                  static_cast<int>(low % 10));
+    return text;
+}
+
+void CFolderTree::ReadVolumeSizes(const std::string& path) {
+    VolumeSizes sizes;
+    GetVolumeSizes(path.c_str(), sizes);
+    clusterSize = sizes.clusterSize;
+    totalBytes = sizes.totalBytes;
+    freeBytes = sizes.freeBytes;
+    usedBytes = totalBytes > freeBytes ? totalBytes - freeBytes : 0;
+}
+
+bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent) {
+    CFolderDialog dialog;
+    return Open(path, addFreeSpace, parent, &dialog);
+}
+
+bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
+                       CFolderDialog* dialog) {
+    if (path.empty())
+        return true;
+    // The caller may pass rootPath itself, which changes below.
+    const std::string scanPath = path;
+    if (dialog != nullptr) {
+        dialog->CreateModeless(parent);
+        dialog->Reset();
+    }
+    rootPath = scanPath;
+    ReadVolumeSizes(scanPath);
+
+    delete root;
+    root = nullptr;
+    freeSpaceName = nullptr;
+    nameStore.Release();
+    root = new FolderNode;
+    root->nameArena = &nameStore;
+    scannedBytes = 0;
+
+    WalkState state;
+    state.nameRule = FileSystemFoldsCase(scanPath.c_str());
+    if (!root->ScanFolder(this, scanPath.c_str(), clusterSize, dialog, state)) {
+        delete root;
+        root = nullptr;
+        nameStore.Release();
+        freeBytes = usedBytes = totalBytes = 0;
+        rootPath.clear();
+        if (dialog != nullptr)
+            dialog->DestroyWindow();
+        return false;
+    }
+
+    if (addFreeSpace) {
+        std::string name = FreeSpaceName(freeBytes, totalBytes);
+        root->AddFile(this, name.data(), static_cast<std::uint32_t>(name.size()), freeBytes, false);
+        freeSpaceName = root->names[root->count - 1];
+    }
+    if (dialog != nullptr && dialog->IsWindow())
+        dialog->ShowFinal(this);
+    fileCount = state.filesFound;
+    folderCount = state.foldersFound;
+    root->SortBySize();
+    root->Trim();
+
+    if (dialog != nullptr)
+        HoldFinalState();
+    if (parent != nullptr)
+        parent->BringWindowToTop();
+    if (dialog != nullptr)
+        dialog->DestroyWindow();
+    return true;
+}
+
+bool FolderNode::ScanFolder(CFolderTree* tree, const char* path, std::uint64_t clusterSize,
+                            CFolderDialog* dialog, WalkState& state) {
+    std::unique_ptr<char[]> buffer(new char[WorkBufferSize()]);
+    int full = CDirectorySearch::FullPath(path, buffer.get(), CDirectorySearch::kMaxPath);
+    auto length = static_cast<std::uint32_t>(full < 0 ? 0 : full);
+    buffer[length] = '\0';
+    if (dialog != nullptr)
+        ReportFolder(dialog, tree, buffer.get(), length);
+    if (length == 0 || buffer[length - 1] != '/') {
+        buffer[length++] = '/';
+        buffer[length] = '\0';
+    }
+    // A path that has no full form is a root that cannot be read: no entries.
+    CDirectorySearch search;
+    if (full > 0)
+        search.OpenRoot(buffer.get());
+    return WalkFolder(tree, buffer.get(), length, clusterSize, dialog, search, state);
+}
+
+bool FolderNode::WalkFolder(CFolderTree* tree, char* buffer, std::uint32_t length,
+                            std::uint64_t clusterSize, CFolderDialog* dialog,
+                            CDirectorySearch& search, WalkState& state) {
+    DirectoryItem item;
+    bool more = search.Next(item);
+    while (more) {
+        if (dialog != nullptr && dialog->cancelled)
+            break;
+        if (!item.isFolder) {
+            ++state.filesFound;
+            if (dialog != nullptr) {
+                dialog->filesFound += 1;
+                dialog->filesChanged = 1;
+            }
+            AddFile(tree, item.name, item.length, CutToClusters(item.size, clusterSize),
+                    state.nameRule);
+        } else if (!IsDotOrDotDot(item.name)) {
+            ++state.foldersFound;
+            if (dialog != nullptr) {
+                dialog->foldersFound += 1;
+                dialog->foldersChanged = 1;
+            }
+            std::memcpy(buffer + length, item.name, item.length);
+            std::uint32_t childLength = length + item.length + 1;
+            buffer[childLength - 1] = '/';
+            buffer[childLength] = '\0';
+            auto* child = new FolderNode;
+            child->nameArena = nameArena;
+            {
+                // A folder whose path the file system would refuse is left unopened, like
+                // one that cannot be read: an empty folder.
+                CDirectorySearch childSearch;
+                if (childLength < CDirectorySearch::kMaxPath)
+                    childSearch.OpenChild(search, item.name);
+                // Not looked at: a cancel stops this level at its next item.
+                child->WalkFolder(tree, buffer, childLength, clusterSize, dialog, childSearch,
+                                  state);
+            }
+            AddFolder(item.name, item.length, child, state.nameRule);
+        }
+        more = search.Next(item);
+
+        std::uint32_t now = GetTickCount();
+        if (now > lastWalkTick + kReportMs) {
+            lastWalkTick = now;
+            if (dialog != nullptr)
+                ReportFolder(dialog, tree, buffer, length);
+            PumpMessages();
+        }
+    }
+    search.Close();
+    SortBySize();
+    Trim();
+    return dialog == nullptr || !dialog->cancelled;
+}

@@ -1,0 +1,41 @@
+#include "model/NameArena.h"
+
+#include "model/FolderNode.h"
+
+#include <cstring>
+
+namespace {
+constexpr std::uint32_t kBlockBytes = 256 * 1024;
+}
+
+NameArena::~NameArena() {
+    Release();
+}
+
+char* NameArena::Copy(const char* name, std::uint32_t length, bool nameRule) {
+    std::uint32_t need = length + 1;
+    if (need > m_left) {
+        std::uint32_t block = need > kBlockBytes ? need : kBlockBytes;
+        m_next = new char[block];
+        m_left = block;
+        m_blocks.push_back(m_next);
+        m_reserved += block;
+    }
+    char* copy = m_next;
+    std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    m_next += need;
+    m_left -= need;
+    if (nameRule)
+        ApplyNameRule(copy, length);
+    return copy;
+}
+
+void NameArena::Release() {
+    for (char* block : m_blocks)
+        delete[] block;
+    m_blocks.clear();
+    m_next = nullptr;
+    m_left = 0;
+    m_reserved = 0;
+}

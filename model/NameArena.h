@@ -1,0 +1,29 @@
+// NameArena: the store of the entry names of one scanned tree. Names are copied into large
+// blocks one after the other and freed all at once with the tree, so a name costs its
+// characters and its NUL and nothing more: no allocation header, no rounding.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class NameArena {
+public:
+    NameArena() = default;
+    NameArena(const NameArena&) = delete;
+    NameArena& operator=(const NameArena&) = delete;
+    ~NameArena();
+
+    // A NUL-terminated copy of the name, after the name rule of CopyEntryName when `nameRule`
+    // is set. It lives until Release or the arena's end.
+    char* Copy(const char* name, std::uint32_t length, bool nameRule);
+    // Frees every name.
+    void Release();
+    // Bytes held in blocks.
+    std::uint64_t Reserved() const { return m_reserved; }
+
+private:
+    std::vector<char*> m_blocks;
+    char* m_next = nullptr;
+    std::uint32_t m_left = 0;
+    std::uint64_t m_reserved = 0;
+};

@@ -1,0 +1,168 @@
+#include "platform/DirectorySearch.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const std::uint32_t CDirectorySearch::kMaxPath = PATH_MAX;
+const std::uint32_t CDirectorySearch::kMaxName = NAME_MAX;
+
+namespace {
+// One listing buffer per open folder; large enough that most folders are read in one call.
+constexpr std::uint32_t kListingBytes = 32 * 1024;
+
+// A deep walk keeps one descriptor open per level; the soft limit is often far below what
+// the deepest path needs, so lift it to the hard limit once.
+void RaiseOpenFileLimit() {
+    static bool raised = false;
+    if (raised)
+        return;
+    raised = true;
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+} // namespace
+
+CDirectorySearch::~CDirectorySearch() {
+    Close();
+}
+
+bool CDirectorySearch::OpenRoot(const char* path) {
+    Close();
+    RaiseOpenFileLimit();
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_rootDevice = st.st_dev;
+    return true;
+}
+
+bool CDirectorySearch::OpenChild(const CDirectorySearch& parent, const char* name) {
+    Close();
+    if (!parent.IsOpen())
+        return false;
+    // Look before opening: opening an automount point would mount it, and the device number
+    // tells another file system before anything of it is touched.
+    struct stat before {};
+    if (fstatat(parent.m_fd, name, &before, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 ||
+        !S_ISDIR(before.st_mode) || before.st_dev != parent.m_rootDevice)
+        return false;
+    int fd = openat(parent.m_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The folder may have been swapped for a mount point since it was looked at.
+    struct stat after {};
+    if (fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
+        close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_rootDevice = parent.m_rootDevice;
+    return true;
+}
+
+bool CDirectorySearch::Fill() {
+    if (m_buffer == nullptr)
+        m_buffer = new char[kListingBytes];
+    ssize_t got = getdents64(m_fd, m_buffer, kListingBytes);
+    if (got <= 0)
+        return false;
+    m_filled = static_cast<std::uint32_t>(got);
+    m_offset = 0;
+    return true;
+}
+
+bool CDirectorySearch::Next(DirectoryItem& item) {
+    if (m_fd < 0)
+        return false;
+    for (;;) {
+        if (m_offset >= m_filled && !Fill())
+            return false;
+        auto* entry = reinterpret_cast<struct dirent64*>(m_buffer + m_offset);
+        m_offset += entry->d_reclen;
+        item.name = entry->d_name;
+        item.length = static_cast<std::uint32_t>(std::strlen(entry->d_name));
+        item.size = 0;
+        if (entry->d_type == DT_DIR) {
+            // A folder's own size is not used, so its type from the listing is enough.
+            item.isFolder = true;
+            return true;
+        }
+        struct stat st {};
+        if (fstatat(m_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue; // deleted since it was listed
+            item.isFolder = false;
+            return true;
+        }
+        item.isFolder = S_ISDIR(st.st_mode);
+        if (!item.isFolder)
+            item.size = static_cast<std::uint64_t>(st.st_size);
+        return true;
+    }
+}
+
+void CDirectorySearch::Close() {
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+    delete[] m_buffer;
+    m_buffer = nullptr;
+    m_filled = m_offset = 0;
+}
+
+int CDirectorySearch::FullPath(const char* path, char* buffer, std::uint32_t size) {
+    std::string text;
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr)
+            return -1;
+        text = cwd;
+        text += '/';
+    }
+    text += path;
+    // Rebuild the path one component at a time; ".." drops the last one, never past "/".
+    std::string full = "/";
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t end = text.find('/', i);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string part = text.substr(i, end - i);
+        i = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (full.size() > 1) {
+                full.pop_back();
+                full.erase(full.rfind('/') + 1);
+            }
+            continue;
+        }
+        full += part;
+        full += '/';
+    }
+    // Keep a trailing "/" only where the caller wrote one (or for "/" itself).
+    bool trailing = text.back() == '/' || full.size() == 1;
+    if (!trailing)
+        full.pop_back();
+    if (full.size() + 1 > size)
+        return -1;
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    return static_cast<int>(full.size());
+}

@@ -1,0 +1,61 @@
+// CDirectorySearch: the listing of one folder of a scanned file system, item by item, with each
+// item's name, whether it is a folder and, for anything else, its size.
+//
+// A subfolder is opened relative to its open parent, never by a full path, and never through a
+// symbolic link; a link is reported as a file item with the link's own size. A folder on another
+// file system than the scan's root is not opened: the scan stays on the file system it began on.
+// Every failure shows as a search that did not start (no items) or as a skipped item; nothing
+// here throws.
+#pragma once
+
+#include <cstdint>
+
+// One item of a listing. `name` is NUL-terminated and stays valid until the next call of Next.
+struct DirectoryItem {
+    const char* name = nullptr;
+    std::uint32_t length = 0;
+    bool isFolder = false;
+    // The item's size in bytes; 0 for a folder (a folder's size is what lies beneath it).
+    std::uint64_t size = 0;
+};
+
+class CDirectorySearch {
+public:
+    // Longest path the file system accepts, its terminating NUL included, and longest name.
+    static const std::uint32_t kMaxPath;
+    static const std::uint32_t kMaxName;
+
+    CDirectorySearch() = default;
+    CDirectorySearch(const CDirectorySearch&) = delete;
+    CDirectorySearch& operator=(const CDirectorySearch&) = delete;
+    ~CDirectorySearch();
+
+    // Opens the folder at `path` as the root of a scan; the folders opened below it must lie on
+    // its file system. Links on the way to the root are followed: the user named that path.
+    bool OpenRoot(const char* path);
+    // Opens the subfolder `name` of the open folder `parent`. False when the parent is not
+    // open, the item is no longer a folder (or is a link), cannot be read, or lies on another
+    // file system than the root.
+    bool OpenChild(const CDirectorySearch& parent, const char* name);
+    bool IsOpen() const { return m_fd >= 0; }
+    // The next item, "." and ".." included, in the order the file system lists them. Items that
+    // vanish between listing and sizing are skipped; an item that exists but cannot be sized
+    // is a file of size 0. False at the end of the listing or on a read error.
+    bool Next(DirectoryItem& item);
+    void Close();
+
+    // Writes the absolute form of `path` into `buffer` (`size` bytes, NUL included): relative
+    // paths are taken from the working folder, "." and ".." and repeated "/" are resolved in
+    // the text, not through links. Returns the length, or -1 when it does not fit or the
+    // working folder is unknown.
+    static int FullPath(const char* path, char* buffer, std::uint32_t size);
+
+private:
+    bool Fill();
+
+    int m_fd = -1;
+    std::uint64_t m_rootDevice = 0;
+    char* m_buffer = nullptr;
+    std::uint32_t m_filled = 0;
+    std::uint32_t m_offset = 0;
+};

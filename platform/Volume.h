@@ -1,0 +1,21 @@
+// Facts about the file system that holds a path: its sizes and whether it folds the case of
+// names.
+#pragma once
+
+#include <cstdint>
+
+struct VolumeSizes {
+    std::uint64_t clusterSize = 0;
+    std::uint64_t totalBytes = 0;
+    // Every free byte, also those kept back for the administrator.
+    std::uint64_t freeBytes = 0;
+};
+
+// Fills `sizes` for the file system holding `path`; false (and all 0) when it cannot be asked.
+bool GetVolumeSizes(const char* path, VolumeSizes& sizes);
+
+// True when the file system holding `path` ignores the case of names (FAT, exFAT, SMB
+// shares), so a name in capitals only tells nothing of how the user wrote it.
+bool FileSystemFoldsCase(const char* path);
+// The same decision from a file-system type number (statfs f_type).
+bool FileSystemTypeFoldsCase(std::uint32_t type);

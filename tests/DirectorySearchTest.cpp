@@ -1,0 +1,113 @@
+// The directory search and volume queries under the scan: full paths, items that vanish while
+// a folder is listed, links never opened as folders, and the file systems that fold case.
+#include "platform/DirectorySearch.h"
+#include "platform/Volume.h"
+#include "tests/ScanFixture.h"
+
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+using namespace scantest;
+
+namespace {
+
+TEST(DirectorySearch, FullPathResolvesTheText) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string here = cwd;
+    std::string parent = here.substr(0, here.rfind('/'));
+    if (parent.empty())
+        parent = "/";
+    std::string sub = here == "/" ? "/sub/" : here + "/sub/";
+    struct Case {
+        std::string path, expected;
+    };
+    for (const Case& c : {Case{"/", "/"}, Case{"/home/", "/home/"}, Case{"/usr//lib/", "/usr/lib/"},
+                          Case{"/a/./b/../c", "/a/c"}, Case{"/..", "/"}, Case{"/a/..", "/"},
+                          Case{"sub/", sub}, Case{"..", parent}}) {
+        char buffer[4096];
+        int length = CDirectorySearch::FullPath(c.path.c_str(), buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), c.expected) << c.path;
+    }
+    char small[4];
+    EXPECT_EQ(CDirectorySearch::FullPath("/usr/lib/", small, sizeof small), -1);
+}
+
+TEST(DirectorySearch, ItemDeletedWhileListingIsSkipped) {
+    std::string dir = MakeFixtureDir();
+    for (const char* name : {"a", "b", "c", "d"})
+        MakeFile(dir + "/" + name, 10);
+    CDirectorySearch search;
+    ASSERT_TRUE(search.OpenRoot(dir.c_str()));
+    DirectoryItem item;
+    std::string first;
+    while (first.empty() && search.Next(item))
+        if (!item.isFolder)
+            first = item.name;
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(item.size, 10u);
+    // The folder is small enough to be read whole by then; the others go before they are sized.
+    for (const char* name : {"a", "b", "c", "d"}) {
+        if (first != name) {
+            ASSERT_EQ(unlink((dir + "/" + name).c_str()), 0);
+        }
+    }
+    std::set<std::string> rest;
+    while (search.Next(item))
+        rest.insert(item.name);
+    EXPECT_EQ(rest, (std::set<std::string>{".", ".."}));
+    search.Close();
+    RemoveFixtureDir(dir);
+}
+
+TEST(DirectorySearch, LinksAreFilesAndNeverOpened) {
+    std::string dir = MakeFixtureDir();
+    MakeFolder(dir + "/real");
+    MakeLink("real", dir + "/link");
+    CDirectorySearch root;
+    ASSERT_TRUE(root.OpenRoot(dir.c_str()));
+    DirectoryItem item;
+    bool sawLink = false;
+    while (root.Next(item))
+        if (std::string(item.name) == "link") {
+            sawLink = true;
+            EXPECT_FALSE(item.isFolder);
+            EXPECT_EQ(item.size, 4u); // the link's own text, "real"
+        }
+    EXPECT_TRUE(sawLink);
+    CDirectorySearch child;
+    EXPECT_FALSE(child.OpenChild(root, "link"));
+    EXPECT_TRUE(child.OpenChild(root, "real"));
+    EXPECT_FALSE(child.OpenChild(root, "missing"));
+    CDirectorySearch closed;
+    EXPECT_FALSE(child.OpenChild(closed, "real"));
+    RemoveFixtureDir(dir);
+}
+
+TEST(Volume, SizesAndCaseFolding) {
+    VolumeSizes sizes;
+    std::string dir = MakeFixtureDir();
+    ASSERT_TRUE(GetVolumeSizes(dir.c_str(), sizes));
+    EXPECT_GT(sizes.clusterSize, 0u);
+    EXPECT_GE(sizes.totalBytes, sizes.freeBytes);
+    EXPECT_FALSE(FileSystemFoldsCase(dir.c_str()));
+    RemoveFixtureDir(dir);
+    EXPECT_FALSE(GetVolumeSizes("/nonexistent-qm-folder", sizes));
+    EXPECT_EQ(sizes.clusterSize, 0u);
+    EXPECT_EQ(sizes.totalBytes, 0u);
+
+    struct Case {
+        std::uint32_t type;
+        bool folds;
+    };
+    // FAT, exFAT, CIFS, SMB3, SMB fold case; ext4, tmpfs, btrfs, xfs, NTFS (ntfs3) do not.
+    for (const Case& c :
+         {Case{0x4d44, true}, Case{0x2011BAB0, true}, Case{0xFF534D42, true},
+          Case{0xFE534D42, true}, Case{0x517B, true}, Case{0xEF53, false}, Case{0x01021994, false},
+          Case{0x9123683E, false}, Case{0x58465342, false}, Case{0x7366746E, false}})
+        EXPECT_EQ(FileSystemTypeFoldsCase(c.type), c.folds) << std::hex << c.type;
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// Helpers of the scan tests: fixture trees in a temporary folder, an independent walk of them
+// with GNU find, a comparison of a scanned tree with that walk, and running a check in a
+// forked child (to drop privileges or to mount in a namespace of its own).
+#pragma once
+
+#include "model/FolderNode.h"
+#include "model/FolderTree.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace scantest {
+
+// A new empty folder under the test's temporary folder, readable by every user. Its path has
+// no trailing "/".
+std::string MakeFixtureDir();
+// Removes a fixture folder, whatever its depth and permissions.
+void RemoveFixtureDir(const std::string& dir);
+
+void MakeFolder(const std::string& path);
+// A file of `size` bytes, sparse: no data is written.
+void MakeFile(const std::string& path, std::uint64_t size);
+void MakeLink(const std::string& target, const std::string& path);
+
+// One entry of a walk, by its path relative to the scanned folder.
+struct Entry {
+    bool folder = false;
+    std::uint64_t size = 0;
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+using EntryMap = std::map<std::string, Entry>;
+
+// What GNU find sees below `dir` without following links or leaving the file system: every
+// file and link with its size cut to clusters, every folder with the sum below it.
+EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize);
+// The scanned tree in the same form; the free-space entry is left out.
+EntryMap EntriesOf(const CFolderTree& tree);
+// Differences between two walks, empty when they agree.
+std::string Compare(const EntryMap& expected, const EntryMap& actual);
+// Broken invariants of a scanned tree (links, sums, order), empty when it is sound.
+std::string CheckInvariants(const FolderNode* node);
+std::uint64_t CountFiles(const EntryMap& entries);
+std::uint64_t CountFolders(const EntryMap& entries);
+
+// Runs `body` in a forked child and returns the text it produced; a child that dies adds a
+// note to the text. The child pumps no events (its tick count stands still).
+std::string RunInChild(const std::function<std::string()>& body);
+
+// Makes the tick count advance a whole second at each reading for the life of the object, so
+// every item of a walk reports progress and the hold at the end of a scan takes no time.
+class FastClock {
+public:
+    FastClock();
+    ~FastClock();
+};
+
+} // namespace scantest

@@ -1,0 +1,487 @@
+// The drive scan: fixture trees scanned and checked against GNU find's walk of the same tree,
+// the cluster cut, the free-space entry, links, unreadable folders, mount points, odd names,
+// cancel and rescans.
+#include "model/FolderDialog.h"
+#include "model/FolderTree.h"
+#include "platform/DirectorySearch.h"
+#include "tests/ScanFixture.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace scantest;
+
+namespace {
+
+constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
+
+// A fixture folder removed with the test.
+struct Fixture {
+    Fixture() : dir(MakeFixtureDir()) {}
+    ~Fixture() { RemoveFixtureDir(dir); }
+    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
+    std::string dir;
+};
+
+// The slot of the entry called `name` in `node`, or -1.
+int Find(const FolderNode* node, const std::string& name) {
+    for (std::uint32_t i = 0; i < node->count; ++i)
+        if (name == node->names[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A tree with what a real drive holds: sizes around the cluster size, a sparse file above
+// 32 bits, nested and empty folders, hard links and every kind of symbolic link.
+void BuildMixedTree(const Fixture& f) {
+    for (auto [name, size] : std::vector<std::pair<const char*, std::uint64_t>>{{"zero", 0},
+                                                                                {"hundred", 100},
+                                                                                {"almost", 4095},
+                                                                                {"one", 4096},
+                                                                                {"more", 5000},
+                                                                                {"two", 8192},
+                                                                                {"huge", 5 * kGiB}})
+        MakeFile(f.Path(name), size);
+    MakeFolder(f.Path("a"));
+    MakeFolder(f.Path("a/b"));
+    MakeFolder(f.Path("a/b/c"));
+    MakeFile(f.Path("a/b/c/deep"), 123456);
+    MakeFile(f.Path("a/b/mid"), 9000);
+    MakeFolder(f.Path("empty"));
+    MakeFolder(f.Path(".hidden"));
+    MakeFile(f.Path(".hidden/x"), 20000);
+    ASSERT_EQ(link(f.Path("a/b/mid").c_str(), f.Path("hardlink").c_str()), 0);
+    MakeLink("a", f.Path("toFolder"));
+    MakeLink("..", f.Path("toParent"));
+    MakeLink("loopB", f.Path("loopA"));
+    MakeLink("loopA", f.Path("loopB"));
+    MakeLink("nowhere", f.Path("broken"));
+    MakeLink(f.Path("a/b"), f.Path("a/back"));
+}
+
+TEST(CutToClusters, CutsDownToWholeClusters) {
+    struct Case {
+        std::uint64_t size, cluster, expected;
+    };
+    for (const Case& c :
+         {Case{0, 4096, 0}, Case{100, 4096, 0}, Case{4095, 4096, 0}, Case{4096, 4096, 4096},
+          Case{5000, 4096, 4096}, Case{8192, 4096, 8192}, Case{5 * kGiB + 100, 4096, 5 * kGiB},
+          Case{5000, 0, 5000}, Case{5000, 512, 4608}})
+        EXPECT_EQ(CutToClusters(c.size, c.cluster), c.expected) << c.size << " / " << c.cluster;
+}
+
+TEST(FreeSpaceName, TenthsOfAPercentTruncated) {
+    struct Case {
+        std::uint64_t free, total;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{2537, 10000, "<Free Space: 25.3%>"}, Case{10000, 10000, "<Free Space: 100.0%>"},
+          Case{0, 10000, "<Free Space: 0.0%>"}, Case{0, 0, "<Free Space: 0.0%>"},
+          Case{5, 0, "<Free Space: 0.0%>"},
+          // free × 1000 does not fit in 64 bits here
+          Case{1ull << 60, 1ull << 61, "<Free Space: 50.0%>"}})
+        EXPECT_EQ(FreeSpaceName(c.free, c.total), c.expected) << c.free << " of " << c.total;
+}
+
+TEST(Scan, AgreesWithAnIndependentWalk) {
+    Fixture f;
+    BuildMixedTree(f);
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.dir + "/", true, nullptr));
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_EQ(tree.rootPath, f.dir + "/");
+    ASSERT_GT(tree.clusterSize, 0u);
+
+    EntryMap expected = WalkWithFind(f.dir, tree.clusterSize);
+    EntryMap scanned = EntriesOf(tree);
+    EXPECT_EQ(Compare(expected, scanned), "");
+    EXPECT_EQ(CheckInvariants(tree.root), "");
+    EXPECT_EQ(tree.fileCount, CountFiles(expected));
+    EXPECT_EQ(tree.folderCount, CountFolders(expected));
+
+    // Links are files of the link's own size, never entered.
+    for (const char* link : {"toFolder", "toParent", "loopA", "broken"}) {
+        int i = Find(tree.root, link);
+        ASSERT_GE(i, 0) << link;
+        EXPECT_EQ(tree.root->children[i], nullptr) << link;
+    }
+
+    if (tree.clusterSize == 4096) {
+        for (auto [name, size] :
+             std::vector<std::pair<const char*, std::uint64_t>>{{"zero", 0},
+                                                                {"hundred", 0},
+                                                                {"almost", 0},
+                                                                {"one", 4096},
+                                                                {"more", 4096},
+                                                                {"two", 8192},
+                                                                {"huge", 5 * kGiB}}) {
+            int i = Find(tree.root, name);
+            ASSERT_GE(i, 0) << name;
+            EXPECT_EQ(tree.root->sizes[i], size) << name;
+        }
+    }
+}
+
+TEST(Scan, FreeSpaceEntryCountsInSizesButNotInCounts) {
+    Fixture f;
+    MakeFolder(f.Path("sub"));
+    MakeFile(f.Path("sub/file"), 8192);
+    MakeFile(f.Path("top"), 16384);
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
+
+    EXPECT_EQ(tree.fileCount, 2u);
+    EXPECT_EQ(tree.folderCount, 1u);
+    EXPECT_EQ(tree.usedBytes, tree.totalBytes - tree.freeBytes);
+    ASSERT_EQ(tree.root->count, 3u);
+    int freeSlot = -1;
+    for (std::uint32_t i = 0; i < tree.root->count; ++i)
+        if (tree.IsFreeSpaceEntry(tree.root, i))
+            freeSlot = static_cast<int>(i);
+    ASSERT_GE(freeSlot, 0);
+    EXPECT_EQ(tree.root->names[freeSlot], tree.freeSpaceName);
+    EXPECT_EQ(std::string(tree.root->names[freeSlot]),
+              FreeSpaceName(tree.freeBytes, tree.totalBytes));
+    EXPECT_EQ(tree.root->sizes[freeSlot], tree.freeBytes);
+    EXPECT_EQ(tree.root->filesSize, 16384 + tree.freeBytes);
+    EXPECT_EQ(tree.scannedBytes, 8192 + 16384 + tree.freeBytes);
+    EXPECT_EQ(CheckInvariants(tree.root), "");
+
+    CFolderTree without;
+    ASSERT_TRUE(without.Open(f.dir, false, nullptr));
+    EXPECT_EQ(without.root->count, 2u);
+    EXPECT_EQ(without.freeSpaceName, nullptr);
+}
+
+TEST(Scan, SubfolderEntriesCarryTheirTotals) {
+    Fixture f;
+    for (const char* sub : {"one", "two", "three"}) {
+        MakeFolder(f.Path(sub));
+        MakeFile(f.Path(sub) + "/data", 8192);
+    }
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.dir, false, nullptr));
+    ASSERT_EQ(tree.root->count, 3u);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(tree.root->children[i], nullptr);
+        EXPECT_EQ(tree.root->sizes[i], 8192u);
+    }
+    EXPECT_EQ(tree.root->foldersSize, 3u * 8192);
+    EXPECT_EQ(tree.root->filesSize, 0u);
+    // Equal sizes keep the order the file system listed them in, and links are sound.
+    EXPECT_EQ(CheckInvariants(tree.root), "");
+}
+
+TEST(Scan, OddNamesAreStoredExactly) {
+    Fixture f;
+    const std::vector<std::string> names = {"\xff\xfe not utf-8",
+                                            "line\nbreak",
+                                            "-rf",
+                                            "<Free Space: 50.0%>",
+                                            "<odd",
+                                            "WINDOWS",
+                                            " leading space",
+                                            "...",
+                                            "tab\there",
+                                            "*?|>"};
+    for (const std::string& name : names)
+        MakeFile(f.Path(name), 4096);
+    MakeFolder(f.Path("<folder"));
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
+
+    std::vector<std::string> all = names;
+    all.push_back("<folder");
+    for (const std::string& name : all) {
+        int i = Find(tree.root, name);
+        ASSERT_GE(i, 0) << name;
+        EXPECT_FALSE(tree.IsFreeSpaceEntry(tree.root, static_cast<std::uint32_t>(i))) << name;
+    }
+    int made = 0;
+    for (std::uint32_t i = 0; i < tree.root->count; ++i)
+        made += tree.IsFreeSpaceEntry(tree.root, i) ? 1 : 0;
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(Compare(WalkWithFind(f.dir, tree.clusterSize), EntriesOf(tree)), "");
+}
+
+TEST(Scan, CapitalsRuleOnlyWhenAsked) {
+    Fixture f;
+    MakeFile(f.Path("AUTOEXEC.BAT"), 0);
+    MakeFolder(f.Path("WINDOWS"));
+    MakeFile(f.Path("WINDOWS/MSDOS.SYS"), 0);
+    for (bool rule : {false, true}) {
+        CFolderTree tree;
+        FolderNode root;
+        WalkState state;
+        state.nameRule = rule;
+        ASSERT_TRUE(root.ScanFolder(&tree, f.dir.c_str(), 4096, nullptr, state));
+        int folder = Find(&root, rule ? "Windows" : "WINDOWS");
+        ASSERT_GE(folder, 0) << rule;
+        EXPECT_GE(Find(&root, rule ? "Autoexec.bat" : "AUTOEXEC.BAT"), 0) << rule;
+        EXPECT_GE(Find(root.children[folder], rule ? "Msdos.sys" : "MSDOS.SYS"), 0) << rule;
+        EXPECT_EQ(state.filesFound, 2u);
+        EXPECT_EQ(state.foldersFound, 1u);
+    }
+}
+
+TEST(Scan, UnreadableFolderIsAnEmptyCountedFolder) {
+    Fixture f;
+    MakeFolder(f.Path("locked"));
+    MakeFile(f.Path("locked/secret"), 8192);
+    MakeFolder(f.Path("locked/inner"));
+    MakeFolder(f.Path("listOnly"));
+    MakeFile(f.Path("listOnly/file"), 8192);
+    MakeFolder(f.Path("listOnly/sub"));
+    MakeFile(f.Path("listOnly/sub/below"), 8192);
+    MakeFile(f.Path("open"), 8192);
+    ASSERT_EQ(chmod(f.Path("locked").c_str(), 0), 0);
+    // Names can be listed but nothing in it can be looked at or entered.
+    ASSERT_EQ(chmod(f.Path("listOnly").c_str(), 0444), 0);
+
+    std::string report = RunInChild([&]() -> std::string {
+        // Permission bits do not stop root: the scan runs as an ordinary user.
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return "cannot drop privileges\n";
+        CFolderTree tree;
+        if (!tree.Open(f.dir, false, nullptr, nullptr) || tree.root == nullptr)
+            return "scan failed\n";
+        std::string out;
+        const FolderNode* root = tree.root;
+        int locked = Find(root, "locked");
+        int listOnly = Find(root, "listOnly");
+        if (locked < 0 || listOnly < 0 || Find(root, "open") < 0)
+            return "entries missing\n";
+        const FolderNode* l = root->children[locked];
+        if (l == nullptr || l->count != 0 || root->sizes[locked] != 0)
+            out += "locked folder not empty\n";
+        const FolderNode* lo = root->children[listOnly];
+        if (lo == nullptr || lo->count != 2)
+            out += "listed folder lost its names\n";
+        else {
+            int file = Find(lo, "file");
+            int sub = Find(lo, "sub");
+            if (file < 0 || lo->children[file] != nullptr || lo->sizes[file] != 0)
+                out += "unsizable file not recorded with size 0\n";
+            if (sub < 0 || lo->children[sub] == nullptr || lo->children[sub]->count != 0)
+                out += "unenterable folder not recorded empty\n";
+        }
+        // open, file; locked, listOnly and sub are counted, nothing inside locked or sub.
+        if (tree.fileCount != 2 || tree.folderCount != 3)
+            out += "counts " + std::to_string(tree.fileCount) + " files, " +
+                   std::to_string(tree.folderCount) + " folders\n";
+        return out + CheckInvariants(root);
+    });
+    EXPECT_EQ(report, "");
+}
+
+TEST(Scan, MountPointIsNotEntered) {
+    Fixture f;
+    MakeFolder(f.Path("mnt"));
+    MakeFile(f.Path("here"), 8192);
+    std::string report = RunInChild([&]() -> std::string {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("qm-test", f.Path("mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
+            return "SKIP";
+        // Another file system, with content the scan must not see.
+        int fd = -1;
+        if (mkdir(f.Path("mnt/inside").c_str(), 0755) != 0 ||
+            (fd = open(f.Path("mnt/inside/file").c_str(), O_WRONLY | O_CREAT, 0644)) < 0 ||
+            ftruncate(fd, 8192) != 0)
+            return "cannot fill the mount\n";
+        close(fd);
+        CFolderTree tree;
+        if (!tree.Open(f.dir, false, nullptr, nullptr) || tree.root == nullptr)
+            return "scan failed\n";
+        std::string out = Compare(WalkWithFind(f.dir, tree.clusterSize), EntriesOf(tree));
+        int mnt = Find(tree.root, "mnt");
+        if (mnt < 0 || tree.root->children[mnt] == nullptr || tree.root->children[mnt]->count != 0)
+            out += "mount point entered\n";
+        if (tree.fileCount != 1 || tree.folderCount != 1)
+            out += "mount point content counted\n";
+        return out;
+    });
+    if (report == "SKIP")
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(report, "");
+}
+
+TEST(Scan, VolumeThatCannotBeQueriedDividesByNothing) {
+    // No cluster size and no total: sizes are left uncut and the free share is 0.0 %.
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open("/nonexistent-qm-folder/", true, nullptr));
+    EXPECT_EQ(tree.clusterSize, 0u);
+    EXPECT_EQ(tree.totalBytes, 0u);
+    ASSERT_NE(tree.root, nullptr);
+    ASSERT_EQ(tree.root->count, 1u);
+    EXPECT_STREQ(tree.root->names[0], "<Free Space: 0.0%>");
+    EXPECT_TRUE(tree.IsFreeSpaceEntry(tree.root, 0));
+    EXPECT_EQ(tree.fileCount, 0u);
+    EXPECT_EQ(tree.folderCount, 0u);
+
+    Fixture f;
+    MakeFile(f.Path("odd"), 5000);
+    FolderNode root;
+    WalkState state;
+    ASSERT_TRUE(root.ScanFolder(&tree, f.dir.c_str(), 0, nullptr, state));
+    ASSERT_EQ(root.count, 1u);
+    EXPECT_EQ(root.sizes[0], 5000u);
+}
+
+// A progress dialog that presses Cancel at its n-th update.
+struct CancellingDialog : CFolderDialog {
+    explicit CancellingDialog(int at) : cancelAt(at) {}
+    void Update(CFolderTree* tree) override {
+        ++updates;
+        if (updates == cancelAt)
+            cancelled = 1;
+        CFolderDialog::Update(tree);
+    }
+    int cancelAt;
+    int updates = 0;
+};
+
+TEST(Scan, CancelLeavesTheTreeEmpty) {
+    Fixture f;
+    for (int d = 0; d < 4; ++d) {
+        std::string sub = f.Path("d" + std::to_string(d));
+        MakeFolder(sub);
+        for (int i = 0; i < 10; ++i)
+            MakeFile(sub + "/f" + std::to_string(i), 4096);
+    }
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
+    std::uint64_t files = tree.fileCount;
+    std::uint64_t cluster = tree.clusterSize;
+    ASSERT_EQ(files, 40u);
+
+    // The fast clock makes every item report, so the cancel lands inside a subfolder.
+    CancellingDialog dialog(8);
+    EXPECT_FALSE(tree.Open(tree.rootPath, true, nullptr, &dialog));
+    EXPECT_EQ(tree.root, nullptr);
+    EXPECT_EQ(tree.freeSpaceName, nullptr);
+    EXPECT_TRUE(tree.rootPath.empty());
+    EXPECT_EQ(tree.totalBytes, 0u);
+    EXPECT_EQ(tree.freeBytes, 0u);
+    EXPECT_EQ(tree.usedBytes, 0u);
+    EXPECT_EQ(tree.fileCount, files);
+    EXPECT_EQ(tree.clusterSize, cluster);
+    // Seen before the next item: the walk went no further than the first subfolder.
+    EXPECT_LT(dialog.filesFound, 10);
+
+    // Nothing to rescan now.
+    EXPECT_TRUE(tree.Open(tree.rootPath, true, nullptr));
+    EXPECT_EQ(tree.root, nullptr);
+}
+
+TEST(Scan, SecondOpenReplacesTheTree) {
+    Fixture f;
+    MakeFile(f.Path("first"), 8192);
+    MakeFolder(f.Path("sub"));
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
+    ASSERT_EQ(tree.fileCount, 1u);
+
+    MakeFile(f.Path("sub/second"), 4096);
+    ASSERT_EQ(unlink(f.Path("first").c_str()), 0);
+    // The rescan passes rootPath itself.
+    ASSERT_TRUE(tree.Open(tree.rootPath, true, nullptr));
+    EXPECT_EQ(tree.rootPath, f.dir);
+    EXPECT_EQ(Compare(WalkWithFind(f.dir, tree.clusterSize), EntriesOf(tree)), "");
+    EXPECT_EQ(tree.fileCount, 1u);
+    EXPECT_EQ(tree.folderCount, 1u);
+    EXPECT_EQ(tree.scannedBytes, CutToClusters(4096, tree.clusterSize) + tree.freeBytes);
+
+    // An empty path changes nothing.
+    FolderNode* root = tree.root;
+    EXPECT_TRUE(tree.Open("", true, nullptr));
+    EXPECT_EQ(tree.root, root);
+    EXPECT_EQ(tree.rootPath, f.dir);
+}
+
+TEST(Scan, DeletedSubfolderRecordKeepsItsEntryName) {
+    Fixture f;
+    MakeFolder(f.Path("gone"));
+    MakeFile(f.Path("gone/file"), 8192);
+    MakeFile(f.Path("stays"), 4096);
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
+    int i = Find(tree.root, "gone");
+    ASSERT_GE(i, 0);
+    // What the delete command does with a deleted folder's record.
+    delete tree.root->children[i];
+    tree.root->children[i] = nullptr;
+    EXPECT_STREQ(tree.root->names[i], "gone");
+}
+
+TEST(Scan, PathsAtTheFileSystemLimit) {
+    // A chain of long names deeper than the longest path the file system accepts: the walk
+    // goes as far as a path fits, records the next folder empty and stops there.
+    Fixture f;
+    const std::string name(200, 'n');
+    int fd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    int depth = 0;
+    for (; depth < 30; ++depth) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+    }
+    close(fd);
+
+    FolderNode root;
+    CFolderTree tree;
+    WalkState state;
+    ASSERT_TRUE(root.ScanFolder(&tree, f.dir.c_str(), 4096, nullptr, state));
+    // Folder k (from 1) has a path of dir + k × (name + "/").
+    std::uint64_t fits = (CDirectorySearch::kMaxPath - 1 - (f.dir.size() + 1)) / (name.size() + 1);
+    EXPECT_EQ(state.foldersFound, fits + 1);
+    const FolderNode* node = &root;
+    std::uint64_t walked = 0;
+    while (node->count == 1 && node->children[0] != nullptr) {
+        node = node->children[0];
+        ++walked;
+    }
+    EXPECT_EQ(walked, fits + 1);
+}
+
+TEST(FolderNode, TrimKeepsEntriesAndGrowsAgain) {
+    FolderNode node;
+    for (int i = 0; i < 5; ++i)
+        node.AddFile(nullptr, "e", 1, static_cast<std::uint64_t>(i), false);
+    ASSERT_EQ(node.capacity, 8u);
+    node.Trim();
+    EXPECT_EQ(node.capacity, 5u);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(node.sizes[i], i);
+    node.AddFile(nullptr, "f", 1, 9, false);
+    EXPECT_EQ(node.capacity, 10u);
+    EXPECT_STREQ(node.names[5], "f");
+
+    FolderNode small;
+    small.AddFile(nullptr, "a", 1, 1, false);
+    small.Trim();
+    EXPECT_EQ(small.capacity, 2u);
+}
+
+} // namespace
