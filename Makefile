@@ -17,8 +17,10 @@ debug: deps
 run: release
 	./build/release/quiltmapper
 
+# A hung test fails after five minutes instead of holding the run; finding no test is a failure.
 test: debug
-	cd build/debug && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd build/debug && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
+	  --timeout 300 -j $(JOBS)
 
 bench:
 	@bash scripts/install-deps.sh --bench

@@ -12,6 +12,13 @@
 
 namespace {
 
+// "entry7" and the like (appended, which keeps g++ 12 free of a false -Wrestrict at -O2).
+std::string Numbered(const char* stem, std::size_t n) {
+    std::string name = stem;
+    name += std::to_string(n);
+    return name;
+}
+
 std::string Copied(const std::string& name, bool nameRule) {
     std::unique_ptr<char[]> copy(
         CopyEntryName(name.data(), static_cast<std::uint32_t>(name.size()), nameRule));
@@ -84,7 +91,7 @@ TEST(FolderNode, GrowthDoublesAndKeepsEveryEntry) {
     std::vector<FolderNode*> kids;
     const std::vector<std::uint32_t> expectedCapacity = {2, 2, 4, 4, 8, 8, 8, 8, 16};
     for (std::uint32_t i = 0; i < expectedCapacity.size(); ++i) {
-        std::string name = "entry" + std::to_string(i);
+        std::string name = Numbered("entry", i);
         if (i % 3 == 1) {
             auto* kid = new FolderNode;
             kid->AddFile(nullptr, "f", 1, 1000 + i);
@@ -97,7 +104,7 @@ TEST(FolderNode, GrowthDoublesAndKeepsEveryEntry) {
         EXPECT_EQ(node.count, i + 1);
         EXPECT_EQ(node.capacity, expectedCapacity[i]) << "after entry " << i;
         for (std::uint32_t j = 0; j <= i; ++j) {
-            EXPECT_EQ(node.names[j], "entry" + std::to_string(j));
+            EXPECT_EQ(node.names[j], Numbered("entry", j));
             if (j % 3 == 1) {
                 EXPECT_EQ(node.sizes[j], 1000u + j);
                 EXPECT_EQ(node.children[j], kids[j / 3]);
@@ -165,14 +172,14 @@ TEST(FolderNode, SortBySizeIsDescendingOverAll64BitsAndStable) {
     for (const Case& c : cases) {
         FolderNode node;
         for (std::size_t i = 0; i < c.sizes.size(); ++i)
-            Add(&node, "e" + std::to_string(i), c.sizes[i], i % 2 == 1);
+            Add(&node, Numbered("e", i), c.sizes[i], i % 2 == 1);
         const std::uint64_t files = node.filesSize, folders = node.foldersSize;
         node.SortBySize();
         ASSERT_EQ(node.count, c.sizes.size()) << c.what;
         for (std::size_t k = 0; k < c.order.size(); ++k) {
             int from = c.order[k];
             EXPECT_EQ(node.sizes[k], c.sizes[from]) << c.what << " slot " << k;
-            EXPECT_EQ(node.names[k], "e" + std::to_string(from)) << c.what << " slot " << k;
+            EXPECT_EQ(node.names[k], Numbered("e", from)) << c.what << " slot " << k;
             EXPECT_EQ(node.children[k] != nullptr, from % 2 == 1) << c.what << " slot " << k;
             if (node.children[k] != nullptr) {
                 EXPECT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k));
