@@ -1,8 +1,210 @@
+// The painting of the map: every tile as a black-framed, bevelled rectangle in the colours of
+// its kind's scheme; folders as a ring with a title strip, files as a filled box with the name
+// centred, the free space as a plain panel with the drive's figures.
 #include "view/FolderView.h"
 
-// Placeholder until the rendering lands.
-void CFolderView::CreateDrawingResources() {}
-void CFolderView::OnDraw(CDC*) {}
-void CFolderView::DrawTile(CDC*, const Tile*, bool) {}
-void CFolderView::PrepareDC(CDC*) {}
-void CFolderView::Redraw() {}
+#include "app/AppSettings.h"
+#include "model/FolderTree.h"
+#include "view/FormatSize.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+// Face (fill, ring and title strip), light (top and left bevel) and dark (bottom and right).
+struct TileColors {
+    COLORREF face;
+    COLORREF light;
+    COLORREF dark;
+};
+
+constexpr int kSchemeCount = 12;
+constexpr int kRainbow = 0;
+constexpr int kWindowsColors = 1;
+
+// "Rainbow", by depth modulo 8.
+constexpr std::array<TileColors, 8> kRainbowColors = {{
+    {RGB(255, 127, 127), RGB(255, 159, 159), RGB(191, 127, 127)},
+    {RGB(255, 191, 127), RGB(255, 223, 191), RGB(191, 159, 159)},
+    {RGB(255, 255, 0), RGB(255, 255, 191), RGB(191, 191, 63)},
+    {RGB(127, 255, 127), RGB(191, 255, 191), RGB(127, 191, 127)},
+    {RGB(127, 255, 255), RGB(223, 255, 255), RGB(127, 191, 191)},
+    {RGB(191, 191, 255), RGB(223, 223, 255), RGB(159, 159, 255)},
+    {RGB(191, 191, 191), RGB(223, 223, 223), RGB(159, 159, 159)},
+    {RGB(255, 127, 255), RGB(255, 191, 255), RGB(191, 127, 191)},
+}};
+
+// Schemes 2 ("White") to 11 ("Violet"): one triple each, whatever the depth.
+constexpr std::array<TileColors, kSchemeCount - 2> kFixedColors = {{
+    {RGB(255, 255, 255), RGB(255, 255, 255), RGB(191, 191, 191)},
+    {RGB(191, 191, 191), RGB(255, 255, 255), RGB(127, 127, 127)},
+    {RGB(127, 127, 127), RGB(191, 191, 191), RGB(63, 63, 63)},
+    {RGB(255, 127, 127), RGB(255, 159, 159), RGB(191, 127, 127)},
+    {RGB(255, 191, 127), RGB(255, 223, 191), RGB(191, 159, 159)},
+    {RGB(255, 255, 0), RGB(255, 255, 191), RGB(191, 191, 63)},
+    {RGB(127, 255, 127), RGB(191, 255, 191), RGB(127, 191, 127)},
+    {RGB(127, 255, 255), RGB(223, 255, 255), RGB(127, 191, 191)},
+    {RGB(191, 191, 255), RGB(223, 223, 255), RGB(159, 159, 255)},
+    {RGB(255, 127, 255), RGB(255, 191, 255), RGB(191, 127, 191)},
+}};
+
+// The colours the map realizes on palette displays.
+constexpr std::array<PALETTEENTRY, 26> kPaletteEntries = {{
+    {255, 127, 127, 0}, {255, 191, 127, 0}, {255, 255, 0, 0},   {127, 255, 127, 0},
+    {127, 255, 255, 0}, {191, 191, 255, 0}, {191, 191, 191, 0}, {255, 127, 255, 0},
+    {255, 159, 159, 0}, {255, 223, 191, 0}, {255, 255, 191, 0}, {191, 255, 191, 0},
+    {223, 255, 255, 0}, {223, 223, 255, 0}, {223, 223, 223, 0}, {255, 191, 255, 0},
+    {191, 127, 127, 0}, {191, 159, 63, 0},  {191, 191, 63, 0},  {127, 191, 127, 0},
+    {127, 191, 191, 0}, {159, 159, 255, 0}, {159, 159, 159, 0}, {191, 127, 191, 0},
+    {0, 0, 0, 0},       {255, 255, 255, 0},
+}};
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+TileColors SchemeColors(std::int32_t scheme, std::int32_t depth) {
+    // A scheme number outside the list (a hand-edited settings file) paints as "Rainbow".
+    if (scheme < 0 || scheme >= kSchemeCount)
+        scheme = kRainbow;
+    if (scheme == kRainbow)
+        return kRainbowColors[static_cast<std::size_t>(((depth % 8) + 8) % 8)];
+    if (scheme == kWindowsColors)
+        return {GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT),
+                GetSysColor(COLOR_BTNSHADOW)};
+    return kFixedColors[static_cast<std::size_t>(scheme - 2)];
+}
+
+TileColors ColorsOf(const Tile* tile, bool highlighted, const AppSettings* settings) {
+    const bool special = (tile->flags & TILE_SPECIAL) != 0;
+    if (highlighted && !special)
+        return {kBlack, kBlack, kBlack};
+    if (tile->depth == -1) {
+        const COLORREF face = GetSysColor(COLOR_BTNFACE);
+        return {face, face, face};
+    }
+    std::int32_t scheme = 0;
+    if (settings != nullptr)
+        scheme = (tile->flags & TILE_FOLDER) != 0 ? settings->folder_color : settings->file_color;
+    return SchemeColors(scheme, tile->depth);
+}
+
+std::string Counted(const char* label, std::uint64_t count) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%llu", label, static_cast<unsigned long long>(count));
+    return text;
+}
+
+} // namespace
+
+void CFolderView::CreateDrawingResources() {
+    LOGPALETTE log{0x300, static_cast<std::uint16_t>(kPaletteEntries.size()),
+                   kPaletteEntries.data()};
+    mapPalette.CreatePalette(&log);
+    frameBrush.CreateSolidBrush(kBlack);
+    labelFont.CreateFont(-9, 0, 0, 0, FW_NORMAL, false, false, false, 0, 6, 0, 0, 0x22,
+                         "Small Fonts");
+}
+
+void CFolderView::PrepareDC(CDC* dc) {
+    dc->SelectObject(&labelFont);
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextAlign(TA_LEFT | TA_TOP);
+    dc->SelectPalette(&mapPalette, false);
+}
+
+void CFolderView::OnDraw(CDC* dc) {
+    PrepareDC(dc);
+    dc->RealizePalette();
+    CBrush* buttonFace = GetSysColorBrush(COLOR_BTNFACE);
+    const CRect client(0, 0, width, height);
+    dc->FrameRect(&client, buttonFace);
+    if (tileHead == nullptr) {
+        const CRect inside(1, 1, width - 1, height - 1);
+        dc->FillRect(&inside, buttonFace);
+        return;
+    }
+    for (const Tile* tile = tileHead; tile != nullptr; tile = tile->next)
+        DrawTile(dc, tile, tile == selectedTile);
+}
+
+// Pixel ranges below include both ends (a tile covers columns x .. x + w); the rectangles
+// handed to the DC leave out their right and bottom edges, hence the + 1s.
+void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
+    const int x = tile->x;
+    const int y = tile->y;
+    const int w = tile->width;
+    const int h = tile->height;
+    const bool folder = (tile->flags & TILE_FOLDER) != 0;
+
+    if (tile->depth != -1) {
+        const CRect outer(x, y, x + w + 1, y + h + 1);
+        dc->FrameRect(&outer, &frameBrush);
+    }
+
+    if (w > 1 && h > 1) {
+        const TileColors colors = ColorsOf(tile, highlighted, settings);
+        CBrush face(colors.face);
+        CBrush light(colors.light);
+        CBrush dark(colors.dark);
+
+        const CRect top(x + 1, y + 1, x + w, y + 2);
+        const CRect bottom(x + 1, y + h - 1, x + w, y + h);
+        const CRect left(x + 1, y + 1, x + 2, y + h);
+        const CRect right(x + w - 1, y + 1, x + w, y + h);
+        dc->FillRect(&top, &light);
+        dc->FillRect(&bottom, &dark);
+        dc->FillRect(&left, &light);
+        dc->FillRect(&right, &dark);
+
+        if (folder) {
+            const CRect ring(x + 2, y + 2, x + w - 1, y + h - 1);
+            dc->FrameRect(&ring, &face);
+            // The strip stops at the ring's bottom row in a folder too low for all of it, so
+            // that it never covers the bevel, the frame or the tile below.
+            const CRect strip(x + 3, y + 3, x + w - 2, std::min(y + 12, y + h - 1));
+            dc->FillRect(&strip, &face);
+        } else {
+            const CRect body(x + 2, y + 2, x + w - 1, y + h - 1);
+            dc->FillRect(&body, &face);
+        }
+    }
+
+    if (tile->name == nullptr)
+        return;
+
+    CRgn clip;
+    clip.CreateRectRgn(x, y, x + w + 1, y + h + 1);
+    dc->SelectClipRgn(&clip);
+
+    const std::string name = tile->name;
+    const CSize extent = dc->GetTextExtent(name);
+    const int tx = folder || extent.cx > w - 1 ? x + 2 : x + ((w + 1) - extent.cx) / 2;
+    const int ty = folder || extent.cy > h - 1 ? y + 1 : y + ((h + 1) - extent.cy) / 2;
+
+    if (highlighted) {
+        dc->SetTextColor(kWhite);
+        dc->TextOut(tx, ty, name);
+        dc->SetTextColor(kBlack);
+    } else if ((tile->flags & TILE_SPECIAL) != 0) {
+        const CFolderTree* tree = GetTree();
+        const std::uint64_t freeBytes = tree != nullptr ? tree->freeBytes : 0;
+        const std::uint64_t totalBytes = tree != nullptr ? tree->totalBytes : 0;
+        dc->TextOut(tx, ty - 18, name);
+        dc->TextOut(tx, ty - 6, FormatSize(freeBytes, totalBytes, false) + " Free");
+        dc->TextOut(tx, ty + 6,
+                    Counted("Files Total:        ", tree != nullptr ? tree->fileCount : 0));
+        dc->TextOut(tx, ty + 15,
+                    Counted("Folders Total:  ", tree != nullptr ? tree->folderCount : 0));
+    } else {
+        dc->TextOut(tx, ty, name);
+    }
+
+    dc->SelectClipRgn(nullptr);
+}
+
+void CFolderView::Redraw() {
+    CWindowDC dc(this);
+    OnDraw(&dc);
+}
