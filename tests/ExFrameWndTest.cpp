@@ -138,4 +138,21 @@ TEST(ExFrameWnd, ClientEdgeIsRemovedAndIconShown) {
     EXPECT_FALSE(frame->HasMenu());
 }
 
+TEST(ExFrameWnd, FrameEndedByItsWindowDeletesItselfAndLeavesTheHub) {
+    CEvent* pos = theEventHub.GetEvent("MainFrame Pos");
+    CEvent* create = theEventHub.GetEvent("MainFrame Create");
+    const std::int32_t providers = theEventHub.GetProviderCount(pos);
+    const std::int32_t listeners = create->listenerCount;
+    auto* frame = new CExFrameWnd; // deleted by its own window (PostNcDestroy)
+    frame->CreateFrame(nullptr, "Closing", 100, nullptr, true);
+    ASSERT_TRUE(frame->IsWindow());
+    EXPECT_EQ(theEventHub.GetProviderCount(pos), providers + 1);
+    Child child;
+    ASSERT_TRUE(child.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 5, 5), frame, 0));
+    frame->OnClose();
+    EXPECT_FALSE(child.IsWindow());
+    EXPECT_EQ(theEventHub.GetProviderCount(pos), providers);
+    EXPECT_EQ(create->listenerCount, listeners);
+}
+
 } // namespace

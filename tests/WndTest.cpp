@@ -538,6 +538,20 @@ TEST_F(Drawing, BitBltCopiesPixelsExactly) {
     memory.SelectObject(static_cast<CBitmap*>(nullptr));
 }
 
+TEST_F(Drawing, OpenDCFollowsTheWindowThroughResizeAndEnd) {
+    canvas.SetWindowPos(nullptr, 0, 0, 30, 20, SWP_NOZORDER | SWP_NOMOVE);
+    ASSERT_EQ(Buffer().width(), 30);
+    dc->FillSolidRect(25, 15, 2, 2, kRed); // outside the old buffer
+    EXPECT_EQ(PixelOf(Buffer(), 26, 16), kRed);
+    EXPECT_EQ(PixelOf(Buffer(), 27, 16), kWhite);
+
+    canvas.DestroyWindow(); // the DC outlives the window and draws nothing
+    dc->FillSolidRect(0, 0, 4, 4, kRed);
+    dc->MoveTo(0, 0);
+    EXPECT_FALSE(dc->LineTo(3, 0));
+    EXPECT_EQ(dc->GetPixel(0, 0), 0xFFFFFFFFu);
+}
+
 // Paints the whole client area red; the paint DC keeps it to what was invalid.
 struct Painter : Child {
     int paints = 0;
