@@ -22,11 +22,27 @@ CFolderTree* CFolderView::GetTree() const {
                : nullptr;
 }
 
-// Placeholder until the navigation behaviour lands.
+// Attaching or detaching shows the document's root (or nothing) for the current size. The
+// layout comes before the title so the title never describes tiles of the previous tree.
 void CFolderView::SetDocument(CFreeDoc* doc) {
     CFreeView::SetDocument(doc);
+    CFolderTree* tree = GetTree();
+    shownFolder = tree != nullptr ? tree->GetRoot() : nullptr;
+    Relayout();
+    UpdateTitle();
+    Redraw();
 }
-void CFolderView::OnUpdate(CFreeDoc*) {}
+
+// The title is composed before the relayout clears the selection, so it still names the entry
+// the last command acted on.
+void CFolderView::OnUpdate(CFreeDoc*) {
+    UpdateTitle();
+    Relayout();
+    Redraw();
+}
+
+// The platform repaints the whole view after a size change, so only the layout is rebuilt.
 void CFolderView::OnSize(UINT type, int cx, int cy) {
     CFreeView::OnSize(type, cx, cy);
+    Relayout();
 }
