@@ -1,19 +1,34 @@
-// CQuiltmapperApp: the application object. It owns the document and the view and creates the
-// main window at start-up.
+// CQuiltmapperApp: the application object. It holds the settings, owns the one document and
+// the one view, creates the main window at start-up and carries out the commands of the
+// toolbar and the view's context menu. The main window is released by its own destruction.
 #pragma once
 
+#include "app/AppSettings.h"
 #include "platform/WinApp.h"
 
 class CFolderTree;
-class CExFrameWnd;
+class CFolderView;
+class CMainFrame;
 
 class CQuiltmapperApp : public CWinApp {
 public:
     CQuiltmapperApp();
-    bool InitInstance() override;
-    int ExitInstance() override;
+    ~CQuiltmapperApp() override;
 
+    bool InitInstance() override;
+    // Deletes the view, then the document. Non-zero when the main window could not be made.
+    int ExitInstance() override;
+    bool OnCmdMsg(UINT id) override;
+
+    void OnShowFreeSpace();
+
+    CMainFrame* mainFrame = nullptr;
     CFolderTree* document = nullptr;
+    CFolderView* view = nullptr;
+    AppSettings settings;
+
+private:
+    bool startFailed = false;
 };
 
 extern CQuiltmapperApp theApp;

@@ -1,6 +1,7 @@
 #include "res/ResourceTable.h"
 
 #include "res/icon100.xpm"
+#include "res/toolbar103.xpm"
 
 namespace {
 struct XpmEntry {
@@ -10,6 +11,7 @@ struct XpmEntry {
 
 const XpmEntry kPictures[] = {
     {100, icon100_xpm},
+    {103, toolbar103_xpm},
 };
 } // namespace
 

@@ -1,0 +1,31 @@
+// CMainFrame: the program's one top-level window: the toolbar along the top and the treemap
+// view below it. It refreshes the view whenever the program becomes active and never erases
+// its background, which the toolbar and the view cover.
+//
+// The window's system menu belongs to the window manager on this desktop, so the about entry
+// cannot be added to it; a system command ID_APP_ABOUT still opens the about box.
+#pragma once
+
+#include "app/MainToolBar.h"
+#include "framework/ExFrameWnd.h"
+
+class CMainFrame : public CExFrameWnd {
+    QM_DECLARE_DYNAMIC(CMainFrame)
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The toolbar at y -2 (30 high, so its top edge hides), the other children side by side in
+    // the band from y 28 down. A request during a layout is dropped.
+    void RecalcLayout(bool notify = true) override;
+
+    int OnCreate(CREATESTRUCT* cs) override;
+    void OnSysCommand(UINT id, LPARAM lParam) override;
+    void OnActivateApp(bool active, DWORD threadId) override;
+    bool OnEraseBkgnd(CDC* dc) override;
+
+    // Runs the about box modally.
+    virtual void ShowAboutBox();
+
+    CMainToolBar toolBar;
+};

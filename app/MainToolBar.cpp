@@ -1,0 +1,44 @@
+#include "app/MainToolBar.h"
+
+#include "app/AppSettings.h"
+#include "app/Commands.h"
+
+QM_IMPLEMENT_DYNAMIC(CMainToolBar, CToolBar, 0xFFFF)
+
+CMainToolBar::CMainToolBar() = default;
+CMainToolBar::~CMainToolBar() = default;
+
+bool CMainToolBar::Create(CWnd* parent) {
+    if (!CToolBar::Create(parent, WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM,
+                          IDR_TOOLBAR))
+        return false;
+    if (!LoadToolBar(IDR_TOOLBAR))
+        return false;
+    SetToggleState(1, true);
+    return true;
+}
+
+void CMainToolBar::SetToggleState(int toggle, bool on) {
+    if (toggle != 1)
+        return;
+    SetButtonStyle(CommandToIndex(ID_SHOW_FREE_SPACE), on ? TBBS_PRESSED : TBBS_BUTTON);
+}
+
+void CMainToolBar::UpdateButtons(CFolderView* view) {
+    const bool shows = view != nullptr && view->shownFolder != nullptr;
+    const bool selected = shows && view->selectedTile != nullptr;
+    const bool folderSelected = selected && (view->selectedTile->flags & TILE_FOLDER) != 0;
+    const bool zoomed = shows && view->zoomDepth != 0;
+    const bool deleteAllowed =
+        view == nullptr || view->settings == nullptr || view->settings->disable_delete == 0;
+    EnableButton(ID_RUN_OPEN, selected);
+    EnableButton(ID_DELETE, deleteAllowed && selected);
+    EnableButton(ID_FILE_OPEN, true);
+    EnableButton(ID_RESCAN_DRIVE, shows);
+    EnableButton(ID_ZOOM_FULL, zoomed);
+    EnableButton(ID_ZOOM_OUT, zoomed);
+    EnableButton(ID_ZOOM_IN, folderSelected);
+    EnableButton(ID_SHOW_FREE_SPACE, shows);
+    EnableButton(ID_SETTINGS, true);
+    EnableButton(ID_APP_ABOUT, true);
+}

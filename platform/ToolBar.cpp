@@ -1,0 +1,232 @@
+#include "platform/ToolBar.h"
+
+#include "platform/Resources.h"
+#include "platform/WndImpl.h"
+#include "res/ToolBarTable.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+
+QM_IMPLEMENT_DYNAMIC(CToolBar, CWnd, 0xFFFF)
+
+namespace {
+constexpr int kLeftBorder = 4;
+constexpr int kTopBorder = 4;
+constexpr int kSeparatorWidth = 8;
+constexpr int kButtonMargin = 7;
+
+// The bar's background in the desktop's button face, with the etched bottom line.
+class QmToolBarWidget : public QWidget {
+public:
+    QmToolBarWidget(QWidget* parent, bool bottomBorder)
+        : QWidget(parent), m_bottomBorder(bottomBorder) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        if (m_bottomBorder) {
+            p.fillRect(0, height() - 2, width(), 1, palette().color(QPalette::Dark));
+            p.fillRect(0, height() - 1, width(), 1, palette().color(QPalette::Light));
+        }
+    }
+
+private:
+    bool m_bottomBorder;
+};
+
+struct ToolBarImpl : WndImpl {
+    std::vector<QToolButton*> buttons; // one per item; null for a separator
+};
+
+ToolBarImpl* ToolBarImplOf(const CWnd* wnd) {
+    return static_cast<ToolBarImpl*>(wnd->Impl());
+}
+
+// The picture's black becomes the desktop's button text colour, as toolbar pictures follow
+// the desktop's colours.
+QImage AdaptToDesktop(QImage image, const QPalette& palette) {
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb text = palette.color(QPalette::ButtonText).rgba();
+    if (text == qRgba(0, 0, 0, 255))
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] == qRgba(0, 0, 0, 255))
+                line[x] = text;
+    }
+    return image;
+}
+
+// A disabled button shows the dark parts of its image embossed: shadow over a highlight one
+// pixel down and right.
+QPixmap Embossed(const QImage& image, const QPalette& palette) {
+    QImage out(image.size(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    const QRgb light = palette.color(QPalette::Light).rgba();
+    const QRgb shadow = palette.color(QPalette::Dark).rgba();
+    auto dark = [&](int x, int y) {
+        QRgb c = image.pixel(x, y);
+        return qAlpha(c) > 0 && qGray(c) < 0xC0;
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (dark(x, y) && x + 1 < out.width() && y + 1 < out.height())
+                out.setPixel(x + 1, y + 1, light);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (dark(x, y))
+                out.setPixel(x, y, shadow);
+    return QPixmap::fromImage(out);
+}
+} // namespace
+
+CToolBar::CToolBar() = default;
+CToolBar::~CToolBar() = default;
+
+bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
+    if (IsWindow() || parent == nullptr || !parent->IsWindow())
+        return false;
+    CREATESTRUCT cs;
+    cs.style = style | WS_CHILD;
+    cs.hwndParent = parent;
+    cs.id = id;
+    CRect client;
+    parent->GetClientRect(&client);
+    cs.cx = client.Width();
+    cs.cy = 30;
+    if (!PreCreateWindow(cs))
+        return false;
+    auto* impl = new ToolBarImpl;
+    impl->wnd = this;
+    impl->widget = new QmToolBarWidget(parent->Impl()->widget, (style & CBRS_BORDER_BOTTOM) != 0);
+    return AttachImpl(impl, cs);
+}
+
+bool CToolBar::LoadToolBar(UINT id) {
+    if (!IsWindow())
+        return false;
+    const ToolBarResource* res = FindToolBarResource(static_cast<int>(id));
+    if (res == nullptr)
+        return false;
+    QWidget* bar = Impl()->widget;
+    QImage strip = LoadResourceImage(res->bitmapId);
+    int buttons = 0;
+    for (int i = 0; i < res->itemCount; ++i)
+        if (res->items[i].command != 0)
+            ++buttons;
+    if (strip.isNull() || strip.width() < buttons * res->imageWidth ||
+        strip.height() < res->imageHeight)
+        return false;
+    strip = AdaptToDesktop(strip, bar->palette());
+
+    ToolBarImpl* impl = ToolBarImplOf(this);
+    for (QToolButton* b : impl->buttons)
+        delete b;
+    impl->buttons.clear();
+    m_items.clear();
+    m_buttonSize = CSize(res->imageWidth + kButtonMargin, res->imageHeight + kButtonMargin);
+
+    int x = kLeftBorder;
+    int image = 0;
+    for (int i = 0; i < res->itemCount; ++i) {
+        const ToolBarItem& item = res->items[i];
+        if (item.command == 0) {
+            m_items.push_back(Item{0, TBBS_SEPARATOR, true});
+            impl->buttons.push_back(nullptr);
+            x += kSeparatorWidth;
+            continue;
+        }
+        QImage picture = strip.copy(image * res->imageWidth, 0, res->imageWidth, res->imageHeight);
+        ++image;
+        QIcon icon;
+        icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
+        icon.addPixmap(Embossed(picture, bar->palette()), QIcon::Disabled);
+
+        auto* button = new QToolButton(bar);
+        button->setIcon(icon);
+        button->setIconSize(QSize(res->imageWidth, res->imageHeight));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAccessibleName(QString::fromUtf8(item.caption));
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCheckable(true);
+        button->setGeometry(x, kTopBorder, m_buttonSize.cx, m_buttonSize.cy);
+        const int index = static_cast<int>(m_items.size());
+        QObject::connect(button, &QToolButton::clicked, [this, index] { OnButtonClicked(index); });
+        button->show();
+        m_items.push_back(Item{item.command, TBBS_BUTTON, true});
+        impl->buttons.push_back(button);
+        x += m_buttonSize.cx;
+    }
+    return true;
+}
+
+int CToolBar::CommandToIndex(UINT id) const {
+    for (int i = 0; i < GetCount(); ++i)
+        if (m_items[i].id == id && id != 0)
+            return i;
+    return -1;
+}
+
+UINT CToolBar::GetItemID(int index) const {
+    return index >= 0 && index < GetCount() ? m_items[index].id : 0;
+}
+
+void CToolBar::GetItemRect(int index, CRect* rect) const {
+    *rect = CRect();
+    if (index < 0 || index >= GetCount() || !IsWindow())
+        return;
+    int x = kLeftBorder;
+    for (int i = 0; i < index; ++i)
+        x += m_items[i].id == 0 ? kSeparatorWidth : m_buttonSize.cx;
+    int w = m_items[index].id == 0 ? kSeparatorWidth : m_buttonSize.cx;
+    *rect = CRect(x, kTopBorder, x + w, kTopBorder + m_buttonSize.cy);
+}
+
+UINT CToolBar::GetButtonStyle(int index) const {
+    return index >= 0 && index < GetCount() ? m_items[index].style : 0;
+}
+
+void CToolBar::SetButtonStyle(int index, UINT style) {
+    if (index < 0 || index >= GetCount() || m_items[index].id == 0)
+        return;
+    m_items[index].style = TBBS_BUTTON | (style & TBBS_PRESSED);
+    ApplyState(index);
+}
+
+bool CToolBar::EnableButton(UINT id, bool enable) {
+    int index = CommandToIndex(id);
+    if (index < 0)
+        return false;
+    m_items[index].enabled = enable;
+    ApplyState(index);
+    return true;
+}
+
+bool CToolBar::IsButtonEnabled(UINT id) const {
+    int index = CommandToIndex(id);
+    return index >= 0 && m_items[index].enabled;
+}
+
+void CToolBar::ApplyState(int index) {
+    if (!IsWindow())
+        return;
+    QToolButton* button = ToolBarImplOf(this)->buttons[index];
+    if (button == nullptr)
+        return;
+    button->setEnabled(m_items[index].enabled);
+    button->setChecked((m_items[index].style & TBBS_PRESSED) != 0);
+}
+
+void CToolBar::OnButtonClicked(int index) {
+    if (index < 0 || index >= GetCount() || m_items[index].id == 0 || !m_items[index].enabled)
+        return;
+    // The click toggled the Qt button; its pressed state is ours to keep.
+    ApplyState(index);
+    UINT id = m_items[index].id;
+    if (CWnd* owner = GetParent())
+        owner->OnCommand(id);
+}
