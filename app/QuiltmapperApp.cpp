@@ -12,6 +12,10 @@ CQuiltmapperApp::CQuiltmapperApp() = default;
 CQuiltmapperApp::~CQuiltmapperApp() = default;
 
 bool CQuiltmapperApp::InitInstance() {
+    // Writing the settings straight back creates the store with the defaults on a first run.
+    settings.Load();
+    settings.Save();
+
     mainFrame = new CMainFrame;
     mainFrame->CreateFrame(nullptr, "Quiltmapper", IDR_MAINFRAME, nullptr, true);
     if (!mainFrame->IsWindow()) {
@@ -31,6 +35,7 @@ bool CQuiltmapperApp::InitInstance() {
     view->buttons = &mainFrame->toolBar;
     view->CreateView(mainFrame, true);
     view->SetDocument(document);
+    view->UpdateTitle();
     view->SetFocus();
 
     mainFrame->RecalcLayout(true);
