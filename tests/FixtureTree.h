@@ -96,6 +96,10 @@ inline std::string EntryName(Random& rng, const char* const* stems, std::size_t 
 inline FolderNode* MakeFolder(CFolderTree& tree, Random& rng, int depth, int& budget) {
     auto* node = new FolderNode;
     int folders = depth >= 5 ? 0 : static_cast<int>(rng.Below(depth == 0 ? 5 : 4));
+    // Large trees (benchmarks) get wider folders; small ones stay as they are for any seed.
+    bool large = budget > 2000;
+    if (large && depth < 5)
+        folders += 2 + static_cast<int>(rng.Below(6));
     for (int i = 0; i < folders && budget > 0; ++i) {
         --budget;
         std::string name = EntryName(rng, kFolderStems, std::size(kFolderStems), false, budget);
@@ -104,6 +108,8 @@ inline FolderNode* MakeFolder(CFolderTree& tree, Random& rng, int depth, int& bu
         ++tree.folderCount;
     }
     int files = 2 + static_cast<int>(rng.Below(depth < 2 ? 10 : 30));
+    if (large)
+        files += static_cast<int>(rng.Below(400));
     for (int i = 0; i < files && budget > 0; ++i) {
         --budget;
         std::string name = EntryName(rng, kFileStems, std::size(kFileStems), true, budget);
@@ -115,7 +121,8 @@ inline FolderNode* MakeFolder(CFolderTree& tree, Random& rng, int depth, int& bu
     return node;
 }
 
-// Replaces `tree`'s contents by a tree of about `entries` entries (a few hundred by default)
+// Replaces `tree`'s contents by a tree of about `entries` entries (a few hundred by default, up
+// to a few hundred thousand for benchmarks)
 // on a volume with the given free share in per cent, rooted at "/", with the free-space entry.
 inline void BuildFixtureTree(CFolderTree& tree, int entries = 400, std::uint64_t seed = 1,
                              int freePercent = 35) {
