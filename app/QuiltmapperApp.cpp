@@ -35,7 +35,6 @@ bool CQuiltmapperApp::InitInstance() {
     view->buttons = &mainFrame->toolBar;
     view->CreateView(mainFrame, true);
     view->SetDocument(document);
-    view->UpdateTitle();
     view->SetFocus();
 
     mainFrame->RecalcLayout(true);

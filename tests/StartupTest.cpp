@@ -1,0 +1,85 @@
+// Start-up and exit of the application object: settings written at once, the main window
+// with its toolbar and the empty map, the first title, and the order of the clean-up.
+#include "ConfigHome.h"
+#include "app/Commands.h"
+#include "app/MainFrame.h"
+#include "app/QuiltmapperApp.h"
+#include "framework/EventHub.h"
+#include "model/FolderTree.h"
+#include "view/FolderView.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MoveCounter {
+    int calls = 0;
+    static void OnMove(void* owner, CEvent*, void*) { ++static_cast<MoveCounter*>(owner)->calls; }
+};
+
+using Startup = ConfigHomeTest;
+
+TEST_F(Startup, ShowsAnEmptyMapWithOnlyOpenSetupAndAboutEnabled) {
+    ASSERT_FALSE(std::filesystem::exists(ConfPath()));
+    ASSERT_TRUE(theApp.InitInstance());
+    EXPECT_TRUE(std::filesystem::exists(ConfPath())); // the defaults are stored at once
+
+    CMainFrame* frame = theApp.mainFrame;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(theApp.m_pMainWnd, frame);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(frame->GetWindowText(), "Quiltmapper");
+    ASSERT_NE(theApp.view, nullptr);
+    ASSERT_NE(theApp.document, nullptr);
+    EXPECT_EQ(theApp.view->GetDocument(), theApp.document);
+    EXPECT_EQ(theApp.view->GetParent(), frame);
+    EXPECT_EQ(theApp.view->shownFolder, nullptr);
+    EXPECT_EQ(theApp.view->settings, &theApp.settings);
+
+    CRect client, view;
+    frame->GetClientRect(&client);
+    theApp.view->GetWindowRect(&view);
+    CPoint origin(view.left, view.top);
+    frame->ScreenToClient(&origin);
+    EXPECT_EQ(origin, CPoint(0, 28));
+    EXPECT_EQ(view.Width(), client.Width());
+    EXPECT_EQ(view.Height(), client.Height() - 28);
+
+    for (UINT id : {ID_FILE_OPEN, ID_SETTINGS, ID_APP_ABOUT})
+        EXPECT_TRUE(frame->toolBar.IsButtonEnabled(id)) << id;
+    for (UINT id : {ID_RESCAN_DRIVE, ID_ZOOM_FULL, ID_ZOOM_IN, ID_ZOOM_OUT, ID_SHOW_FREE_SPACE,
+                    ID_RUN_OPEN, ID_DELETE})
+        EXPECT_FALSE(frame->toolBar.IsButtonEnabled(id)) << id;
+
+    // "MainFrame Create" was notified: the frame now publishes its moves.
+    MoveCounter moves;
+    theEventHub.AddListener("MainFrame Move", &moves, &MoveCounter::OnMove);
+    frame->SetWindowPos(nullptr, 20, 30, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    EXPECT_EQ(moves.calls, 1);
+    theEventHub.RemoveOwner(&moves);
+
+    // Closing the window releases the frame; exit then deletes the view and the document.
+    frame->OnClose();
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(theApp.mainFrame, nullptr);
+    EXPECT_EQ(theApp.view->buttons, nullptr);
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+    EXPECT_EQ(theApp.view, nullptr);
+    EXPECT_EQ(theApp.document, nullptr);
+}
+
+TEST_F(Startup, FreeSpaceCommandTogglesTheViewAndTheButton) {
+    ASSERT_TRUE(theApp.InitInstance());
+    CMainFrame* frame = theApp.mainFrame;
+    const int index = frame->toolBar.CommandToIndex(ID_SHOW_FREE_SPACE);
+    for (int expected : {0, 1}) {
+        frame->SendCommand(ID_SHOW_FREE_SPACE);
+        EXPECT_EQ(theApp.view->showFreeSpace, expected);
+        EXPECT_EQ((frame->toolBar.GetButtonStyle(index) & TBBS_PRESSED) != 0, expected == 1);
+    }
+    frame->OnClose();
+    theApp.ExitInstance();
+}
+
+} // namespace
