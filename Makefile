@@ -6,8 +6,9 @@ JOBS ?= $(shell nproc)
 deps:
 	@bash scripts/install-deps.sh
 
+# The program (and the benchmarks); the tests are built and run by `make test`.
 release: deps
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >/dev/null
 	cmake --build build/release -j $(JOBS)
 
 debug: deps

@@ -26,6 +26,17 @@ struct DispatchGuard {
     DispatchGuard& operator=(const DispatchGuard&) = delete;
 };
 
+// Inside a paint, what is drawn is shown when the paint ends: a repaint there would recurse.
+// Elsewhere, also inside other handlers (an animation runs inside a click), it is shown at once.
+int g_paintDepth = 0;
+
+struct PaintGuard {
+    PaintGuard() { ++g_paintDepth; }
+    ~PaintGuard() { --g_paintDepth; }
+    PaintGuard(const PaintGuard&) = delete;
+    PaintGuard& operator=(const PaintGuard&) = delete;
+};
+
 // The window whose SetWindowPos is moving and sizing it: its geometry is reported once, at the
 // end, not once for the move and again for the size.
 CWnd* g_positioning = nullptr;
@@ -120,7 +131,7 @@ void WndImpl::EnsureBuffer() {
 }
 
 void WndImpl::Flush(const QRect& r) {
-    if (widget->isVisible() && g_dispatchDepth == 0)
+    if (widget->isVisible() && g_paintDepth == 0)
         widget->repaint(r);
     else
         widget->update(r);
@@ -130,6 +141,7 @@ void WndImpl::PaintPending() {
     if (!canvas || invalid.isEmpty())
         return;
     DispatchGuard guard; // the window may end in its own paint
+    PaintGuard painting;
     std::shared_ptr<bool> stillAlive = alive;
     wnd->OnPaint();
     if (!*stillAlive)
@@ -167,6 +179,7 @@ void QmCanvas::paintEvent(QPaintEvent* e) {
     if (impl == nullptr)
         return;
     DispatchGuard guard;
+    PaintGuard painting;
     impl->EnsureBuffer();
     impl->PaintPending();
     if (impl == nullptr)
@@ -538,7 +551,7 @@ void CWnd::UpdateWindow() {
     // The handlers may end the window and delete this object: only `impl` is used below.
     WndImpl* impl = m_impl;
     std::shared_ptr<bool> alive = impl->alive;
-    if (impl->widget->isVisible() && g_dispatchDepth == 0) {
+    if (impl->widget->isVisible() && g_paintDepth == 0) {
         impl->widget->repaint(impl->invalid.boundingRect());
         if (!*alive)
             return;

@@ -564,6 +564,47 @@ struct Painter : Child {
     }
 };
 
+// Counts the paints that reach a widget's screen image.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Draws through a window DC from inside a click, as an animation does, and notes how many
+// paints reached the screen before the handler returned.
+struct Animator : Child {
+    PaintCounter* counter = nullptr;
+    int paintsSeenInHandler = -1;
+    void OnLButtonDown(UINT, CPoint) override {
+        int before = counter->paints;
+        CDC* dc = GetDC();
+        dc->FillSolidRect(0, 0, 4, 4, kRed);
+        ReleaseDC(dc);
+        paintsSeenInHandler = counter->paints - before;
+    }
+};
+
+TEST(WndPaint, WindowDCShowsItsDrawingAtOnce) {
+    TopLevel parent;
+    ASSERT_TRUE(parent.Make(100, 80));
+    Animator w;
+    ASSERT_TRUE(w.Make(&parent, 0, CRect(0, 0, 40, 30), WS_VISIBLE));
+    parent.ShowWindow(SW_SHOWNORMAL);
+    QApplication::processEvents(); // the window comes on screen
+    PaintCounter counter;
+    w.counter = &counter;
+    w.Impl()->widget->installEventFilter(&counter);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.Impl()->widget, &press);
+    EXPECT_GE(w.paintsSeenInHandler, 1);
+    w.Impl()->widget->removeEventFilter(&counter);
+}
+
 TEST(WndPaint, PaintDrawsOnlyTheInvalidArea) {
     for (bool visible : {false, true}) {
         SCOPED_TRACE(visible ? "visible" : "hidden");
