@@ -96,6 +96,7 @@ bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
     cs.id = id;
     CRect client;
     parent->GetClientRect(&client);
+    // The width of the parent and room for one row of buttons, until the owner places the bar.
     cs.cx = client.Width();
     cs.cy = 30;
     if (!PreCreateWindow(cs))

@@ -79,14 +79,18 @@ TEST(MainFrame, LayoutFollowsResizing) {
     EXPECT_EQ(Placed(&view), CRect(0, 28, 640, 480));
 }
 
-// A child that asks its frame for a layout while the frame is laying it out.
+// A child that, while the frame lays it out, moves the toolbar away and asks for a layout.
 struct ReentrantChild : CWnd {
     CMainFrame* frame = nullptr;
     int sizes = 0;
+    bool layoutInProgress = false;
     void OnSize(UINT, int, int) override {
         ++sizes;
-        if (frame != nullptr)
-            frame->RecalcLayout();
+        if (frame == nullptr)
+            return;
+        layoutInProgress = frame->IsLayoutInProgress();
+        frame->toolBar.SetWindowPos(nullptr, 0, 100, 50, 30, SWP_NOZORDER);
+        frame->RecalcLayout();
     }
 };
 
@@ -98,8 +102,11 @@ TEST(MainFrame, ReentrantLayoutRequestIsIgnored) {
     child.sizes = 0;
     frame->SetWindowPos(nullptr, 0, 0, 800, 500, SWP_NOZORDER | SWP_NOMOVE);
     EXPECT_EQ(child.sizes, 1);
+    EXPECT_TRUE(child.layoutInProgress);
     EXPECT_EQ(Placed(&child), CRect(0, 28, 800, 500));
+    EXPECT_EQ(Placed(&frame->toolBar), CRect(0, 100, 50, 130)); // not put back by the request
     EXPECT_FALSE(frame->IsLayoutInProgress());
+    child.frame = nullptr;
 }
 
 TEST(MainToolBar, ButtonsComeFromResource103InOrder) {
