@@ -105,6 +105,7 @@ struct CutCase {
 };
 
 TEST_F(Layout, CutsFollowSizesAndBias) {
+    constexpr std::uint64_t kHuge = (std::uint64_t{1} << 63) - 1;
     const CutCase cases[] = {
         {"single entry takes it all",
          0,
@@ -189,6 +190,15 @@ TEST_F(Layout, CutsFollowSizesAndBias) {
          -1,
          299,
          {{"-", 0, 0, -1, 0, 0, -1, 199}, {"-", 0, 0, -1, 0, 199, -1, 100}}},
+        {"sparse-file sizes near 2^63: the total stops at 2^64 - 1, cuts stay inside",
+         0,
+         0,
+         {{"huge1", kHuge}, {"huge2", kHuge}, {"quarter", std::uint64_t{1} << 62}},
+         399,
+         299,
+         {{"huge1", 0, 0, 0, 0, 0, 299, 199},
+          {"quarter", 0, 0, 2, 0, 199, 299, 100},
+          {"huge2", 0, 0, 1, 299, 0, 100, 299}}},
         {"coordinates stored in 16 bits",
          0,
          0,

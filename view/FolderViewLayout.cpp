@@ -32,19 +32,27 @@ constexpr int kFolderInsetSide = 3;
 constexpr int kFolderInsetTop = 12;
 constexpr int kFolderInsetBottom = 3;
 
-// (extent * part) / whole, truncated toward zero, for 0 <= part <= whole and 0 < whole. Where
-// the 64-bit product would overflow (volumes beyond a petabyte), both sizes lose low bits
+// Sums of sizes stop at the largest value instead of wrapping: sparse files can claim sizes
+// near 2^63 bytes, and a wrapped or negative total would cut a part outside its rectangle.
+std::uint64_t AddSize(std::uint64_t sum, std::uint64_t size) {
+    return sum > std::numeric_limits<std::uint64_t>::max() - size
+               ? std::numeric_limits<std::uint64_t>::max()
+               : sum + size;
+}
+
+// (extent * part) / whole, truncated toward zero, for part <= whole and 0 < whole. Where the
+// 64-bit product would overflow (totals beyond a few petabytes), both sizes lose low bits
 // together instead, which changes the quotient by less than a pixel.
-std::int64_t ScaleExtent(std::int64_t extent, std::int64_t part, std::int64_t whole) {
-    std::int64_t magnitude = extent < 0 ? -extent : extent;
+std::int64_t ScaleExtent(std::int64_t extent, std::uint64_t part, std::uint64_t whole) {
+    auto magnitude = static_cast<std::uint64_t>(extent < 0 ? -extent : extent);
     if (magnitude != 0) {
-        std::int64_t limit = std::numeric_limits<std::int64_t>::max() / magnitude;
+        std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / magnitude;
         while (part > limit) {
             part >>= 1;
             whole >>= 1;
         }
     }
-    std::int64_t scaled = magnitude * part / whole;
+    auto scaled = static_cast<std::int64_t>(magnitude * part / whole);
     return extent < 0 ? -scaled : scaled;
 }
 
@@ -66,26 +74,27 @@ void CFolderView::LayoutFolder(int x, int y, int w, int h, FolderNode* folder, s
     std::int32_t density = settings != nullptr ? std::clamp(settings->density, -3, 3) : 0;
     minTileWidth = DensityTable[density + 3].minTileWidth;
     minTileHeight = DensityTable[density + 3].minTileHeight;
-    LayoutGroup(x, y, w, h, folder, indices.data(), folder->count, depth);
+    LayoutGroup(x, y, w, h, folder, indices.data(), static_cast<std::int32_t>(folder->count),
+                depth);
 }
 
 void CFolderView::LayoutGroup(int x, int y, int w, int h, FolderNode* folder,
                               const std::int32_t* indices, std::int32_t count, std::int32_t depth) {
     // Deal the entries into two groups of nearly equal totals, keeping their order.
     std::vector<std::int32_t> groups[2];
-    std::int64_t sums[2] = {0, 0};
+    std::uint64_t sums[2] = {0, 0};
     for (std::int32_t i = 0; i < count; ++i) {
         std::int32_t e = indices[i];
         if (!showFreeSpace && IsFreeSpaceEntry(folder, e))
             continue;
-        auto size = static_cast<std::int64_t>(folder->sizes[e]);
+        std::uint64_t size = folder->sizes[e];
         if (size == 0)
             continue;
         int g = sums[0] > sums[1] ? 1 : 0;
         groups[g].push_back(e);
-        sums[g] += size;
+        sums[g] = AddSize(sums[g], size);
     }
-    std::int64_t total = sums[0] + sums[1];
+    std::uint64_t total = AddSize(sums[0], sums[1]);
     if (total == 0)
         return;
 
