@@ -1,6 +1,7 @@
 #include "framework/EventHub.h"
 
 #include <cstring>
+#include <new>
 
 CEventHub theEventHub;
 
@@ -151,7 +152,8 @@ void RemoveOwnerFrom(CTreeNode* node, void* owner) {
 }
 } // namespace
 
-CEventHub::CEventHub() : tree(new CSearchTree) {}
+// Without memory for its tree the hub is unavailable rather than a failed start.
+CEventHub::CEventHub() : tree(new (std::nothrow) CSearchTree) {}
 
 CEventHub::~CEventHub() {
     if (tree == nullptr)
