@@ -39,34 +39,14 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
 void CMainFrame::RecalcLayout(bool) {
     if (m_bInRecalcLayout || !IsWindow())
         return;
-    CWnd* child = GetWindow(GW_CHILD);
-    if (child == nullptr)
+    if (GetWindow(GW_CHILD) == nullptr)
         return;
     m_bInRecalcLayout = true;
-    CWnd* first = child->GetWindow(GW_HWNDFIRST);
-    CWnd* last = child->GetWindow(GW_HWNDLAST);
     CRect client;
     GetClientRect(&client);
-    const std::int32_t w = client.Width();
-    const std::int32_t h = client.Height();
-    toolBar.SetWindowPos(nullptr, 0, kToolBarTop, w, kToolBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    std::int32_t n = 0;
-    for (CWnd* c = first; c != nullptr; c = c->GetWindow(GW_HWNDNEXT)) {
-        if (c != &toolBar)
-            ++n;
-        if (c == last)
-            break;
-    }
-    std::int32_t i = 0;
-    for (CWnd* c = first; c != nullptr && i < n; c = c->GetWindow(GW_HWNDNEXT)) {
-        if (c == &toolBar)
-            continue;
-        std::int32_t x = (i * w) / n;
-        std::int32_t next = ((i + 1) * w) / n;
-        c->SetWindowPos(nullptr, x, kBandTop, next - x, h - kBandTop, SWP_NOZORDER);
-        ++i;
-    }
+    toolBar.SetWindowPos(nullptr, 0, kToolBarTop, client.Width(), kToolBarHeight,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    ArrangeColumns(kBandTop, client.Height() - kBandTop, &toolBar);
     m_bInRecalcLayout = false;
 }
 

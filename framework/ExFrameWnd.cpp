@@ -58,30 +58,41 @@ void CExFrameWnd::OnWindowPosChanged(WINDOWPOS* wp) {
 void CExFrameWnd::RecalcLayout(bool) {
     if (m_bInRecalcLayout || !IsWindow())
         return;
+    if (GetWindow(GW_CHILD) == nullptr)
+        return;
+    m_bInRecalcLayout = true;
+    CRect client;
+    GetClientRect(&client);
+    ArrangeColumns(0, client.Height(), nullptr);
+    m_bInRecalcLayout = false;
+}
+
+void CExFrameWnd::ArrangeColumns(std::int32_t top, std::int32_t height, const CWnd* skip) {
     CWnd* child = GetWindow(GW_CHILD);
     if (child == nullptr)
         return;
-    m_bInRecalcLayout = true;
     CWnd* first = child->GetWindow(GW_HWNDFIRST);
     CWnd* last = child->GetWindow(GW_HWNDLAST);
     CRect client;
     GetClientRect(&client);
-    client.OffsetRect(-client.left, -client.top);
     const std::int32_t w = client.Width();
-    const std::int32_t h = client.Height();
     std::int32_t n = 0;
     for (CWnd* c = first; c != nullptr; c = c->GetWindow(GW_HWNDNEXT)) {
-        ++n;
+        if (c != skip)
+            ++n;
         if (c == last)
             break;
     }
+    // Truncating divisions: the columns tile the whole width, the rightmost take the remainder.
     std::int32_t i = 0;
-    for (CWnd* c = first; c != nullptr && i < n; c = c->GetWindow(GW_HWNDNEXT), ++i) {
+    for (CWnd* c = first; c != nullptr && i < n; c = c->GetWindow(GW_HWNDNEXT)) {
+        if (c == skip)
+            continue;
         std::int32_t x = (i * w) / n;
         std::int32_t next = ((i + 1) * w) / n;
-        c->SetWindowPos(nullptr, x, 0, next - x, h, SWP_NOZORDER);
+        c->SetWindowPos(nullptr, x, top, next - x, height, SWP_NOZORDER);
+        ++i;
     }
-    m_bInRecalcLayout = false;
 }
 
 void CExFrameWnd::OnMainFrameCreate(void* owner, CEvent*, void*) {

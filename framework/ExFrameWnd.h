@@ -36,5 +36,9 @@ public:
     bool IsLayoutInProgress() const { return m_bInRecalcLayout; }
 
 protected:
+    // Places the children other than `skip` side by side in equal columns of the client width,
+    // from row `top`, `height` high, in their z-order.
+    void ArrangeColumns(std::int32_t top, std::int32_t height, const CWnd* skip);
+
     CEvent* moveEvent = nullptr;
 };

@@ -1,7 +1,7 @@
 // CFolderView: the treemap view. It lays the shown folder of the attached CFolderTree out into
 // a list of tiles for its client size (FolderViewLayout.cpp), paints them
 // (FolderViewDraw.cpp), composes the window title (FolderViewTitle.cpp) and follows its
-// document and size (FolderViewNavigation.cpp).
+// document and size (FolderView.cpp).
 //
 // It reads the settings through `settings` and reports its state to the toolbar through
 // `buttons`; the application sets both before the view is used (either may stay null in tests).
