@@ -172,6 +172,25 @@ TEST(Wnd, EveryChangeOfPositionOrSizeIsReportedOnce) {
     }
 }
 
+TEST(Wnd, TopLevelChangeIsReportedOnceAlsoWhenTheWindowSystemConfirmsIt) {
+    struct TrackedTop : Tracked {
+        bool Make() {
+            return CreateEx(0, nullptr, "Top", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, 0);
+        }
+    } w;
+    ASSERT_TRUE(w.Make());
+    w.ShowWindow(SW_SHOWNORMAL);
+    QApplication::processEvents();
+    w.Clear();
+    w.SetWindowPos(nullptr, 40, 50, 320, 240, SWP_NOZORDER);
+    QApplication::processEvents(); // the window system's own move and resize events
+    ASSERT_EQ(w.changes.size(), 1u);
+    EXPECT_EQ(w.changes[0].flags & (SWP_NOMOVE | SWP_NOSIZE), 0u);
+    CRect client;
+    w.GetClientRect(&client);
+    EXPECT_EQ(w.sizes, (std::vector<CSize>{CSize(client.Width(), client.Height())}));
+}
+
 // ---- destruction ----
 
 struct Recording : Child {
