@@ -25,7 +25,7 @@ test: debug
 
 bench:
 	@bash scripts/install-deps.sh --bench
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF >/dev/null
 	cmake --build build/release -j $(JOBS)
 	bash bench/run.sh build/release
 
