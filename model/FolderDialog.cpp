@@ -1,17 +1,126 @@
 #include "model/FolderDialog.h"
 
+#include "model/FolderTree.h"
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/DC.h"
+
 QM_IMPLEMENT_DYNAMIC(CFolderDialog, CDialog, 0xFFFF)
 
-// Placeholder until the progress dialog lands.
-CFolderDialog::CFolderDialog() : CDialog(105) {}
+namespace {
+constexpr int kPathId = 1001;
+constexpr int kFilesId = 1002;
+constexpr int kFoldersId = 1003;
+constexpr int kProgressId = 1011;
+constexpr int kBarEnd = 4096;
+constexpr std::uint32_t kUpdateInterval = 200; // ms
+
+CBitmap* g_frames = nullptr;
+} // namespace
+
+CFolderDialog::CFolderDialog() : CDialog(kTemplateId) {}
 CFolderDialog::~CFolderDialog() = default;
-bool CFolderDialog::CreateModeless(CWnd* owner) {
-    return Create(105, owner);
+
+void CFolderDialog::SetAnimationFrames(CBitmap* frames) {
+    g_frames = frames;
 }
-void CFolderDialog::Reset() {}
-void CFolderDialog::Update(CFolderTree*) {}
-void CFolderDialog::ShowFinal(CFolderTree*) {}
+
+CBitmap* CFolderDialog::GetAnimationFrames() {
+    return g_frames;
+}
+
+bool CFolderDialog::CreateModeless(CWnd* owner) {
+    return Create(kTemplateId, owner);
+}
+
+void CFolderDialog::Reset() {
+    if (!IsWindow())
+        return;
+    lastUpdateTick = 0;
+    folderPath.clear();
+    filesFound = 0;
+    foldersFound = 0;
+    filesChanged = 0;
+    foldersChanged = 0;
+    pathChanged = 0;
+    animationStep = 0;
+    cancelled = 0;
+    SetDlgItemText(kPathId, folderPath);
+    SetDlgItemInt(kFilesId, 0, true);
+    SetDlgItemInt(kFoldersId, 0, true);
+    if (auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(kProgressId))) {
+        bar->SetRange(0, kBarEnd);
+        bar->SetPos(0);
+    }
+    DrawFrame(0);
+}
+
+void CFolderDialog::Update(CFolderTree* tree) {
+    // Elapsed time, so that the tick count's wrap-around does not stop the updates.
+    std::uint32_t now = GetTickCount();
+    if (now - lastUpdateTick <= kUpdateInterval)
+        return;
+    lastUpdateTick = now;
+    if (!IsWindow())
+        return;
+    if (pathChanged)
+        SetDlgItemText(kPathId, folderPath);
+    if (filesChanged)
+        SetDlgItemInt(kFilesId, static_cast<UINT>(filesFound), true);
+    if (foldersChanged)
+        SetDlgItemInt(kFoldersId, static_cast<UINT>(foldersFound), true);
+    if (tree != nullptr) {
+        // Without used bytes (an empty volume, or sizes that could not be read) there is no
+        // share to show: the bar stays at its start until the final display fills it.
+        std::uint64_t pos = 0;
+        if (tree->usedBytes != 0)
+            pos = tree->scannedBytes * std::uint64_t{kBarEnd} / tree->usedBytes;
+        SetProgress(pos > kBarEnd ? kBarEnd : static_cast<int>(pos));
+    }
+    filesChanged = 0;
+    foldersChanged = 0;
+    pathChanged = 0;
+    animationStep = (animationStep + 1) & 7;
+    if (animationStep & 1)
+        return;
+    DrawFrame(animationStep / 2);
+}
+
+void CFolderDialog::ShowFinal(CFolderTree*) {
+    if (!IsWindow())
+        return;
+    SetDlgItemText(kPathId, folderPath);
+    SetDlgItemInt(kFilesId, static_cast<UINT>(filesFound), true);
+    SetDlgItemInt(kFoldersId, static_cast<UINT>(foldersFound), true);
+    SetProgress(kBarEnd);
+}
+
 void CFolderDialog::OnCancel() {
     cancelled = 1;
     CDialog::OnCancel();
+}
+
+void CFolderDialog::SetProgress(int pos) {
+    if (auto* bar = dynamic_cast<CProgressCtrl*>(GetDlgItem(kProgressId)))
+        bar->SetPos(pos);
+}
+
+void CFolderDialog::DrawFrame(int frame) {
+    if (g_frames == nullptr || frame < 0 || frame >= kFrameCount || !g_frames[frame].IsValid())
+        return;
+    // A first paint still pending would erase the picture right after it was drawn.
+    UpdateWindow();
+    CDC* dc = GetDC();
+    if (dc == nullptr)
+        return;
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap* old = memory.SelectObject(&g_frames[frame]);
+    CRect client;
+    GetClientRect(&client);
+    dc->BitBlt(8, (client.bottom - client.top) - 68, kFrameWidth, kFrameHeight, &memory, 0, 0,
+               SRCCOPY);
+    memory.SelectObject(old);
+    memory.DeleteDC();
+    ReleaseDC(dc);
 }

@@ -2,7 +2,13 @@
 // folder being read, the counts of files and folders, a progress bar of the bytes found against
 // the used bytes, and a searching picture. The scan writes the counters and flags and calls
 // Update at most every 200 ms; the dialog throttles itself to the same cadence. Cancel sets
-// `cancelled` and hides the window.
+// `cancelled` and hides the window; the window stays until the object is destroyed.
+//
+// The four pictures of the animation belong to the application object, which loads them once
+// at start-up and lends them to every progress dialog:
+//     LoadScanBitmaps(scanBitmaps);                 // model/ScanAnimation.h
+//     CFolderDialog::SetAnimationFrames(scanBitmaps);
+// Without them (or with pictures that failed to load) the dialog draws no picture.
 #pragma once
 
 #include "platform/Dialog.h"
@@ -10,20 +16,36 @@
 #include <cstdint>
 #include <string>
 
+class CBitmap;
 class CFolderTree;
 
 class CFolderDialog : public CDialog {
     QM_DECLARE_DYNAMIC(CFolderDialog)
 public:
+    static constexpr UINT kTemplateId = 105;
+    static constexpr int kFrameCount = 4;
+    static constexpr int kFrameWidth = 128;
+    static constexpr int kFrameHeight = 48;
+
     CFolderDialog();
     ~CFolderDialog() override;
 
-    // Creates the window from template 105, owned by `owner`.
+    // Creates the window from template 105, owned by `owner`; false when it cannot be made.
     bool CreateModeless(CWnd* owner);
+    // Zeroes the state and redraws everything; once, right after the window is created.
     virtual void Reset();
+    // Throttled refresh (at most every 200 ms) of the changed texts, the bar and the picture.
+    // Reads the tree's scannedBytes and usedBytes.
     virtual void Update(CFolderTree* tree);
+    // The final texts, whether flagged or not, and a full bar; the tree is not read.
     virtual void ShowFinal(CFolderTree* tree);
+    // The Cancel button: `cancelled` = 1, then the window is hidden (not destroyed).
     void OnCancel() override;
+
+    // The array of kFrameCount pictures (frames 0 to 3) every progress dialog draws; they stay
+    // with the caller, who keeps them alive while dialogs exist. Null: no picture.
+    static void SetAnimationFrames(CBitmap* frames);
+    static CBitmap* GetAnimationFrames();
 
     std::int32_t filesFound = 0;
     std::int32_t foldersFound = 0;
@@ -34,4 +56,8 @@ public:
     std::int32_t pathChanged = 0;
     std::uint32_t lastUpdateTick = 0;
     std::int32_t animationStep = 0;
+
+private:
+    void DrawFrame(int frame);
+    void SetProgress(int pos);
 };

@@ -97,6 +97,13 @@ std::string ToLocal8(const QString& s) {
     return s.toUtf8().toStdString();
 }
 
+WndDispatchGuard::WndDispatchGuard() {
+    ++g_dispatchDepth;
+}
+WndDispatchGuard::~WndDispatchGuard() {
+    --g_dispatchDepth;
+}
+
 // ---- WndImpl ----
 
 WndImpl::~WndImpl() {

@@ -55,6 +55,16 @@ struct WndImpl {
     static CWnd* FromWidget(const QWidget* w);
 };
 
+// Marks a handler of a widget's event or signal as running: a window ended meanwhile has its
+// widget deleted later, when the handler has returned.
+class WndDispatchGuard {
+public:
+    WndDispatchGuard();
+    ~WndDispatchGuard();
+    WndDispatchGuard(const WndDispatchGuard&) = delete;
+    WndDispatchGuard& operator=(const WndDispatchGuard&) = delete;
+};
+
 // The widget of a window that draws itself: shows its back buffer, passes input on.
 class QmCanvas : public QWidget {
 public:

@@ -2,6 +2,10 @@
 
 #include "res/icon100.xpm"
 #include "res/toolbar103.xpm"
+#include "res/scan114.xpm"
+#include "res/scan115.xpm"
+#include "res/scan116.xpm"
+#include "res/scan117.xpm"
 
 namespace {
 struct XpmEntry {
@@ -12,6 +16,11 @@ struct XpmEntry {
 const XpmEntry kPictures[] = {
     {100, icon100_xpm},
     {103, toolbar103_xpm},
+    // The scan animation, frames 0 to 3 (drawn by res/make_scan_frames.py).
+    {114, scan114_xpm},
+    {115, scan115_xpm},
+    {116, scan116_xpm},
+    {117, scan117_xpm},
 };
 } // namespace
 

@@ -1,0 +1,192 @@
+#include "platform/Controls.h"
+
+#include "platform/WndImpl.h"
+#include "res/DialogTemplates.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+QM_IMPLEMENT_DYNAMIC(CStatic, CWnd, 0xFFFF)
+QM_IMPLEMENT_DYNAMIC(CButton, CWnd, 0xFFFF)
+QM_IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd, 0xFFFF)
+
+namespace {
+CREATESTRUCT ControlCreateStruct(const char* text, DWORD style, const CRect& rect, CWnd* parent,
+                                 UINT id) {
+    CREATESTRUCT cs;
+    cs.lpszName = text;
+    cs.style = style | WS_CHILD;
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.Width();
+    cs.cy = rect.Height();
+    cs.hwndParent = parent;
+    cs.id = id;
+    return cs;
+}
+
+bool CanCreateChild(const CWnd* self, const CWnd* parent) {
+    return !self->IsWindow() && parent != nullptr && parent->IsWindow();
+}
+
+struct StaticImpl : WndImpl {
+    int templateWidth = 0;
+    void SetText(const QString& text) override {
+        auto* label = static_cast<QLabel*>(widget);
+        label->setText(text);
+        FitText();
+    }
+    QString Text() const override { return static_cast<QLabel*>(widget)->text(); }
+
+    // Grows the label to its text's width (never beyond the parent), or back to its own width.
+    void FitText() {
+        auto* label = static_cast<QLabel*>(widget);
+        int need = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        int width = templateWidth;
+        if (need > templateWidth && label->parentWidget() != nullptr)
+            width = std::max(templateWidth,
+                             std::min(need, label->parentWidget()->width() - label->x()));
+        if (width != label->width())
+            label->resize(width, label->height());
+    }
+};
+
+struct ButtonImpl : WndImpl {
+    QMetaObject::Connection clicked;
+    ~ButtonImpl() override { QObject::disconnect(clicked); }
+    void SetText(const QString& text) override { static_cast<QPushButton*>(widget)->setText(text); }
+    QString Text() const override { return static_cast<QPushButton*>(widget)->text(); }
+};
+
+struct ProgressImpl : WndImpl {
+    void SetText(const QString&) override {}
+    QString Text() const override { return QString(); }
+};
+
+QProgressBar* Bar(const CWnd* wnd) {
+    return wnd->Impl() != nullptr ? static_cast<QProgressBar*>(wnd->Impl()->widget) : nullptr;
+}
+} // namespace
+
+// ---- CStatic ----
+
+bool CStatic::Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    if (!CanCreateChild(this, parent))
+        return false;
+    auto* impl = new StaticImpl;
+    impl->wnd = this;
+    impl->templateWidth = std::max(rect.Width(), 0);
+    auto* label = new QLabel(parent->Impl()->widget);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setContentsMargins(0, 0, 0, 0);
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    if ((style & SS_TYPEMASK) == SS_CENTER)
+        horizontal = Qt::AlignHCenter;
+    else if ((style & SS_TYPEMASK) == SS_RIGHT)
+        horizontal = Qt::AlignRight;
+    label->setAlignment(horizontal | Qt::AlignTop);
+    impl->widget = label;
+    return AttachImpl(impl, ControlCreateStruct(text, style, rect, parent, id));
+}
+
+// ---- CButton ----
+
+bool CButton::Create(const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    if (!CanCreateChild(this, parent))
+        return false;
+    auto* impl = new ButtonImpl;
+    impl->wnd = this;
+    auto* button = new QPushButton(parent->Impl()->widget);
+    button->setAutoDefault(false);
+    button->setDefault((style & 0x0F) == BS_DEFPUSHBUTTON);
+    button->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    impl->widget = button;
+    impl->clicked = QObject::connect(button, &QPushButton::clicked, [this] {
+        WndDispatchGuard guard; // the command may end the dialog and with it this button
+        if (CWnd* owner = GetParent())
+            owner->OnCommand(GetDlgCtrlID());
+    });
+    return AttachImpl(impl, ControlCreateStruct(text, style, rect, parent, id));
+}
+
+void CButton::Click() {
+    if (Impl() != nullptr)
+        static_cast<QPushButton*>(Impl()->widget)->click();
+}
+
+// ---- CProgressCtrl ----
+
+bool CProgressCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    if (!CanCreateChild(this, parent))
+        return false;
+    auto* impl = new ProgressImpl;
+    impl->wnd = this;
+    auto* bar = new QProgressBar(parent->Impl()->widget);
+    bar->setRange(0, 100); // the window system's default range
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    impl->widget = bar;
+    return AttachImpl(impl, ControlCreateStruct(nullptr, style, rect, parent, id));
+}
+
+void CProgressCtrl::SetRange(int lower, int upper) {
+    if (QProgressBar* bar = Bar(this)) {
+        int pos = bar->value();
+        bar->setRange(lower, std::max(lower, upper));
+        bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+    }
+}
+
+int CProgressCtrl::SetPos(int pos) {
+    QProgressBar* bar = Bar(this);
+    if (bar == nullptr)
+        return 0;
+    int old = bar->value();
+    bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+    return old;
+}
+
+int CProgressCtrl::GetPos() const {
+    QProgressBar* bar = Bar(this);
+    return bar != nullptr ? bar->value() : 0;
+}
+
+void CProgressCtrl::GetRange(int& lower, int& upper) const {
+    QProgressBar* bar = Bar(this);
+    lower = bar != nullptr ? bar->minimum() : 0;
+    upper = bar != nullptr ? bar->maximum() : 0;
+}
+
+// ---- from templates ----
+
+CWnd* CreateDialogControl(const DlgItemTemplate& item, const CRect& rect, CWnd* parent) {
+    UINT id = static_cast<UINT>(item.id);
+    switch (item.kind) {
+    case DlgItemKind::Static: {
+        auto* c = new CStatic;
+        if (c->Create(item.text, item.style, rect, parent, id))
+            return c;
+        delete c;
+        return nullptr;
+    }
+    case DlgItemKind::PushButton: {
+        auto* c = new CButton;
+        if (c->Create(item.text, item.style, rect, parent, id))
+            return c;
+        delete c;
+        return nullptr;
+    }
+    case DlgItemKind::ProgressBar: {
+        auto* c = new CProgressCtrl;
+        if (c->Create(item.style, rect, parent, id))
+            return c;
+        delete c;
+        return nullptr;
+    }
+    }
+    return nullptr;
+}

@@ -1,0 +1,32 @@
+// Styles of dialogs and of the controls in dialog templates, and the id of a control that is
+// never addressed. Plain numbers, as the window system defines them.
+#pragma once
+
+#include "platform/Types.h"
+
+// Dialog styles.
+constexpr DWORD DS_3DLOOK = 0x0004;
+constexpr DWORD DS_SETFONT = 0x0040;
+constexpr DWORD DS_MODALFRAME = 0x0080;
+constexpr DWORD DS_SETFOREGROUND = 0x0200;
+constexpr DWORD DS_CENTER = 0x0800;
+
+// Styles every control may have.
+constexpr DWORD WS_GROUP = 0x00020000;
+constexpr DWORD WS_TABSTOP = 0x00010000;
+
+// Static text.
+constexpr DWORD SS_LEFT = 0x0000;
+constexpr DWORD SS_CENTER = 0x0001;
+constexpr DWORD SS_RIGHT = 0x0002;
+constexpr DWORD SS_TYPEMASK = 0x001F;
+
+// Push buttons.
+constexpr DWORD BS_PUSHBUTTON = 0x0000;
+constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+
+// Progress bars.
+constexpr DWORD PBS_SMOOTH = 0x0001;
+
+// The id of labels and other controls that nobody addresses.
+constexpr int IDC_STATIC = -1;

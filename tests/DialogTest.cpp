@@ -1,0 +1,251 @@
+// Dialogs from templates: the window and its controls, commands from buttons and keys, the
+// modeless cancel that only hides, and the modal run with its disabled owner.
+#include "platform/Dialog.h"
+#include "platform/Controls.h"
+#include "platform/DC.h"
+#include "platform/WndImpl.h"
+#include "res/DialogTemplates.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr UINT kTemplate = 105; // the scan progress window: labels, a Cancel button and a bar
+
+struct CountingDialog : CDialog {
+    CountingDialog() : CDialog(kTemplate) {}
+    int oks = 0;
+    int cancels = 0;
+    void OnOK() override {
+        ++oks;
+        CDialog::OnOK();
+    }
+    void OnCancel() override {
+        ++cancels;
+        CDialog::OnCancel();
+    }
+};
+
+struct Owner : CWnd {
+    bool Make() {
+        return CreateEx(0, nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                        nullptr, 0);
+    }
+};
+
+void SendKey(CWnd* wnd, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(wnd->Impl()->widget, &press);
+}
+
+CButton* Button(CWnd* dlg, int id) {
+    return dynamic_cast<CButton*>(dlg->GetDlgItem(id));
+}
+
+TEST(Dialog, WindowFollowsItsTemplate) {
+    const DlgTemplate* tpl = FindDialogTemplate(kTemplate);
+    ASSERT_NE(tpl, nullptr);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTemplate, nullptr));
+    EXPECT_EQ(dlg.GetWindowText(), "Scanning Disk...");
+    EXPECT_TRUE(dlg.IsWindowVisible());
+
+    // The client area is the template's size in dialog units, and the window cannot be resized.
+    CSize units = CDialog::GetDialogBaseUnits();
+    CRect client;
+    dlg.GetClientRect(&client);
+    EXPECT_NEAR(client.Width(), 242.0 * units.cx / 4, 0.5);
+    EXPECT_NEAR(client.Height(), 54.0 * units.cy / 8, 0.5);
+    QWidget* w = dlg.Impl()->widget;
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+
+    // A small-captioned tool window without a close box.
+    Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+
+    // Every control of the template, in template order, as a child of its kind.
+    ASSERT_EQ(dlg.Children().size(), tpl->itemCount);
+    for (std::size_t i = 0; i < tpl->itemCount; ++i) {
+        CWnd* c = dlg.Children()[i];
+        EXPECT_EQ(static_cast<int>(c->GetDlgCtrlID()), tpl->items[i].id);
+        switch (tpl->items[i].kind) {
+        case DlgItemKind::Static:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CStatic)));
+            EXPECT_EQ(c->GetWindowText(), tpl->items[i].text);
+            break;
+        case DlgItemKind::PushButton:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CButton)));
+            EXPECT_EQ(c->GetWindowText(), tpl->items[i].text);
+            break;
+        case DlgItemKind::ProgressBar:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CProgressCtrl)));
+            break;
+        }
+    }
+
+    // The first paint fills the client area with the desktop's 3-D face colour.
+    dlg.UpdateWindow();
+    QColor face = ToQColor(GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(QColor(dlg.Impl()->backBuffer.pixel(client.Width() - 2, client.Height() - 2)), face);
+    EXPECT_EQ(QColor(dlg.Impl()->backBuffer.pixel(1, 1)), face);
+}
+
+TEST(Dialog, UnknownTemplateMakesNoWindow) {
+    CDialog dlg(9999);
+    EXPECT_FALSE(dlg.Create(9999, nullptr));
+    EXPECT_FALSE(dlg.IsWindow());
+    EXPECT_EQ(dlg.DoModal(), -1);
+}
+
+TEST(Dialog, ControlTextsGoThroughTheWindowText) {
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTemplate, nullptr));
+    dlg.SetDlgItemText(1001, "/usr/share/doc & more");
+    EXPECT_EQ(dlg.GetDlgItem(1001)->GetWindowText(), "/usr/share/doc & more");
+    auto* label = static_cast<QLabel*>(dlg.GetDlgItem(1001)->Impl()->widget);
+    EXPECT_EQ(label->text(), QString("/usr/share/doc & more")); // shown as given
+    dlg.SetDlgItemInt(1002, static_cast<UINT>(-42), true);
+    EXPECT_EQ(dlg.GetDlgItem(1002)->GetWindowText(), "-42");
+    dlg.SetDlgItemInt(1003, 4000000000u, false);
+    EXPECT_EQ(dlg.GetDlgItem(1003)->GetWindowText(), "4000000000");
+    dlg.GetDlgItem(2)->SetWindowText("Stop");
+    EXPECT_EQ(dlg.GetDlgItem(2)->GetWindowText(), "Stop");
+}
+
+TEST(Dialog, LabelsAreNotCutOff) {
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTemplate, nullptr));
+    for (CWnd* c : dlg.Children()) {
+        if (!c->IsKindOf(QM_RUNTIME_CLASS(CStatic)) || c->GetWindowText().empty())
+            continue;
+        auto* label = static_cast<QLabel*>(c->Impl()->widget);
+        EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
+            << c->GetWindowText();
+    }
+    // A text too long for the dialog grows the label no further than the client area.
+    dlg.SetDlgItemText(1001, std::string(400, 'x'));
+    CRect client;
+    dlg.GetClientRect(&client);
+    QWidget* path = dlg.GetDlgItem(1001)->Impl()->widget;
+    EXPECT_EQ(path->x() + path->width(), client.Width());
+}
+
+TEST(Dialog, ProgressBarKeepsItsPositionInRange) {
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTemplate, nullptr));
+    auto* bar = dynamic_cast<CProgressCtrl*>(dlg.GetDlgItem(1011));
+    ASSERT_NE(bar, nullptr);
+    bar->SetRange(0, 4096);
+    struct Case {
+        int pos;
+        int shown;
+    };
+    for (Case c : {Case{2048, 2048}, Case{4096, 4096}, Case{5000, 4096}, Case{-3, 0}}) {
+        bar->SetPos(c.pos);
+        EXPECT_EQ(bar->GetPos(), c.shown) << c.pos;
+    }
+}
+
+TEST(Dialog, CancelButtonEscapeAndCloseCancelAModelessDialogWithoutEndingIt) {
+    CountingDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTemplate, nullptr));
+    ASSERT_NE(Button(&dlg, IDCANCEL), nullptr);
+
+    Button(&dlg, IDCANCEL)->Click();
+    EXPECT_EQ(dlg.cancels, 1);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_TRUE(dlg.IsWindow());
+    EXPECT_EQ(dlg.Children().size(), 7u);
+
+    dlg.ShowWindow(SW_SHOW);
+    SendKey(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.cancels, 2);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+
+    dlg.ShowWindow(SW_SHOW);
+    QCloseEvent close;
+    QApplication::sendEvent(dlg.Impl()->widget, &close);
+    EXPECT_EQ(dlg.cancels, 3);
+    EXPECT_TRUE(dlg.IsWindow());
+
+    // A disabled Cancel button keeps Escape from cancelling; Enter without a default button
+    // is OK.
+    dlg.ShowWindow(SW_SHOW);
+    dlg.GetDlgItem(IDCANCEL)->EnableWindow(false);
+    SendKey(&dlg, Qt::Key_Escape);
+    EXPECT_EQ(dlg.cancels, 3);
+    SendKey(&dlg, Qt::Key_Return);
+    EXPECT_EQ(dlg.oks, 1);
+}
+
+// A dialog that ends its window from inside the button's click handler.
+struct SelfEndingDialog : CDialog {
+    void OnCancel() override { DestroyWindow(); }
+};
+
+TEST(Dialog, DialogMayEndInsideItsButtonHandler) {
+    SelfEndingDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTemplate, nullptr));
+    Button(&dlg, IDCANCEL)->Click();
+    EXPECT_FALSE(dlg.IsWindow());
+    EXPECT_TRUE(dlg.Children().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(Dialog, ModalRunDisablesItsOwnerAndReturnsTheEndCode) {
+    Owner owner;
+    ASSERT_TRUE(owner.Make());
+    struct Case {
+        bool byButton; // Cancel pressed, or EndDialog called directly
+        int expected;
+    };
+    for (Case c : {Case{false, 42}, Case{true, IDCANCEL}}) {
+        CountingDialog dlg;
+        bool ownerEnabledDuringRun = true;
+        bool dialogUsable = false;
+        QTimer::singleShot(0, [&] {
+            ownerEnabledDuringRun = owner.IsWindowEnabled();
+            dialogUsable = dlg.IsWindowVisible() && dlg.IsWindowEnabled() &&
+                           dlg.GetDlgItem(IDCANCEL)->IsWindowEnabled() && dlg.IsModal();
+            if (c.byButton)
+                Button(&dlg, IDCANCEL)->Click();
+            else
+                dlg.EndDialog(42);
+        });
+        EXPECT_EQ(dlg.DoModal(&owner), c.expected);
+        EXPECT_FALSE(ownerEnabledDuringRun);
+        EXPECT_TRUE(dialogUsable);
+        EXPECT_TRUE(owner.IsWindowEnabled());
+        EXPECT_FALSE(dlg.IsWindow());
+        EXPECT_FALSE(dlg.IsModal());
+        EXPECT_EQ(dlg.cancels, c.byButton ? 1 : 0);
+    }
+}
+
+// EndDialog in OnInitDialog: the run ends before it starts.
+struct EndsAtOnce : CDialog {
+    EndsAtOnce() : CDialog(kTemplate) {}
+    bool OnInitDialog() override {
+        EndDialog(7);
+        return true;
+    }
+};
+
+TEST(Dialog, ModalRunEndedDuringInitReturnsAtOnce) {
+    Owner owner;
+    ASSERT_TRUE(owner.Make());
+    EndsAtOnce dlg;
+    EXPECT_EQ(dlg.DoModal(&owner), 7);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_FALSE(dlg.IsWindow());
+}
+
+} // namespace
