@@ -114,19 +114,32 @@ std::uint32_t FolderNode::AddFolder(const char* name, std::uint32_t length, Fold
 void FolderNode::SortBySize() {
     if (count <= 1)
         return;
+    // A byte in which all sizes agree gives every entry the same digit: its pass would move
+    // nothing, so it is left out (most sizes leave their high bytes 0).
+    std::uint64_t common = ~std::uint64_t{0};
+    std::uint64_t seen = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        common &= sizes[i];
+        seen |= sizes[i];
+    }
+    std::uint64_t varying = common ^ seen;
+    if (varying == 0)
+        return;
     auto* scratchNames = new char*[count];
     auto* scratchSizes = new std::uint64_t[count];
     auto* scratchChildren = new FolderNode*[count];
+    // Each pass moves the entries from where they are to the other set of arrays.
+    bool inRecord = true;
     for (int shift = 0; shift < 64; shift += 8) {
-        // Even passes read the record and write the scratch arrays, odd passes the reverse, so
-        // the eighth pass ends in the record's own arrays.
-        bool toScratch = (shift / 8) % 2 == 0;
-        char** srcNames = toScratch ? names : scratchNames;
-        std::uint64_t* srcSizes = toScratch ? sizes : scratchSizes;
-        FolderNode** srcChildren = toScratch ? children : scratchChildren;
-        char** dstNames = toScratch ? scratchNames : names;
-        std::uint64_t* dstSizes = toScratch ? scratchSizes : sizes;
-        FolderNode** dstChildren = toScratch ? scratchChildren : children;
+        if (((varying >> shift) & 255) == 0)
+            continue;
+        char** srcNames = inRecord ? names : scratchNames;
+        std::uint64_t* srcSizes = inRecord ? sizes : scratchSizes;
+        FolderNode** srcChildren = inRecord ? children : scratchChildren;
+        char** dstNames = inRecord ? scratchNames : names;
+        std::uint64_t* dstSizes = inRecord ? scratchSizes : sizes;
+        FolderNode** dstChildren = inRecord ? scratchChildren : children;
+        inRecord = !inRecord;
 
         std::uint32_t counters[257] = {};
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -144,6 +157,12 @@ void FolderNode::SortBySize() {
             if (srcChildren[i] != nullptr)
                 srcChildren[i]->indexInParent = static_cast<std::int32_t>(slot);
         }
+    }
+    // An odd number of passes ends in the scratch arrays; the slots stay as they are.
+    if (!inRecord) {
+        std::memcpy(names, scratchNames, count * sizeof(char*));
+        std::memcpy(sizes, scratchSizes, count * sizeof(std::uint64_t));
+        std::memcpy(children, scratchChildren, count * sizeof(FolderNode*));
     }
     delete[] scratchNames;
     delete[] scratchSizes;

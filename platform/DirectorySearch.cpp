@@ -5,10 +5,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 const std::uint32_t CDirectorySearch::kMaxPath = PATH_MAX;
 const std::uint32_t CDirectorySearch::kMaxName = NAME_MAX;
@@ -16,6 +19,38 @@ const std::uint32_t CDirectorySearch::kMaxName = NAME_MAX;
 namespace {
 // One listing buffer per open folder; large enough that most folders are read in one call.
 constexpr std::uint32_t kListingBytes = 32 * 1024;
+
+// Listing buffers of closed searches, for the next folder: a walk opens and closes a search per
+// folder, and a few spares serve all the siblings and cousins.
+class SpareBuffers {
+public:
+    ~SpareBuffers() {
+        for (char* buffer : m_buffers)
+            delete[] buffer;
+    }
+    char* Take() {
+        if (m_buffers.empty())
+            return new char[kListingBytes];
+        char* buffer = m_buffers.back();
+        m_buffers.pop_back();
+        return buffer;
+    }
+    void Give(char* buffer) {
+        if (m_buffers.size() < kKept)
+            m_buffers.push_back(buffer);
+        else
+            delete[] buffer;
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    std::vector<char*> m_buffers;
+};
+
+SpareBuffers& Spares() {
+    static thread_local SpareBuffers spares;
+    return spares;
+}
 
 // A deep walk keeps one descriptor open per level; the soft limit is often far below what
 // the deepest path needs, so lift it to the hard limit once.
@@ -29,6 +64,32 @@ void RaiseOpenFileLimit() {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+// Opens the folder `name` of `parentFd` without following a link and without crossing into
+// another mount, race-free where the kernel can refuse the crossing itself (openat2); elsewhere
+// the opened folder must still be the one looked at before.
+int OpenFolderBeneath(int parentFd, const char* name, const struct stat& looked) {
+    static bool noOpenat2 = false;
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (!noOpenat2) {
+        struct open_how how {};
+        how.flags = kFlags;
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        long fd = syscall(SYS_openat2, parentFd, name, &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return static_cast<int>(fd);
+        noOpenat2 = true;
+    }
+    int fd = openat(parentFd, name, kFlags);
+    if (fd < 0)
+        return -1;
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || opened.st_dev != looked.st_dev ||
+        opened.st_ino != looked.st_ino) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 } // namespace
 
@@ -62,15 +123,9 @@ bool CDirectorySearch::OpenChild(const CDirectorySearch& parent, const char* nam
     if (fstatat(parent.m_fd, name, &before, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 ||
         !S_ISDIR(before.st_mode) || before.st_dev != parent.m_rootDevice)
         return false;
-    int fd = openat(parent.m_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenFolderBeneath(parent.m_fd, name, before);
     if (fd < 0)
         return false;
-    // The folder may have been swapped for a mount point since it was looked at.
-    struct stat after {};
-    if (fstat(fd, &after) != 0 || after.st_dev != before.st_dev || after.st_ino != before.st_ino) {
-        close(fd);
-        return false;
-    }
     m_fd = fd;
     m_rootDevice = parent.m_rootDevice;
     return true;
@@ -78,7 +133,7 @@ bool CDirectorySearch::OpenChild(const CDirectorySearch& parent, const char* nam
 
 bool CDirectorySearch::Fill() {
     if (m_buffer == nullptr)
-        m_buffer = new char[kListingBytes];
+        m_buffer = Spares().Take();
     ssize_t got = getdents64(m_fd, m_buffer, kListingBytes);
     if (got <= 0)
         return false;
@@ -121,7 +176,8 @@ void CDirectorySearch::Close() {
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
-    delete[] m_buffer;
+    if (m_buffer != nullptr)
+        Spares().Give(m_buffer);
     m_buffer = nullptr;
     m_filled = m_offset = 0;
 }

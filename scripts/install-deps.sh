@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(ncdu)
+  packages+=(ncdu time tmux)
 fi
 
 missing=()

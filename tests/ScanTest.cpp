@@ -6,14 +6,18 @@
 #include "platform/DirectorySearch.h"
 #include "tests/ScanFixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/openat2.h>
+#include <random>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -288,10 +292,27 @@ TEST(Scan, UnreadableFolderIsAnEmptyCountedFolder) {
     EXPECT_EQ(report, "");
 }
 
+// Whether the kernel refuses crossings into mounts itself (openat2), which also keeps the scan
+// out of a bind mount of the same file system.
+bool KernelRefusesMountCrossings() {
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY;
+    how.resolve = RESOLVE_NO_XDEV;
+    long fd = syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+    if (fd < 0)
+        return false;
+    close(static_cast<int>(fd));
+    return true;
+}
+
 TEST(Scan, MountPointIsNotEntered) {
     Fixture f;
     MakeFolder(f.Path("mnt"));
+    MakeFolder(f.Path("bind"));
+    MakeFolder(f.Path("source"));
+    MakeFile(f.Path("source/file"), 8192);
     MakeFile(f.Path("here"), 8192);
+    bool bindRefused = KernelRefusesMountCrossings();
     std::string report = RunInChild([&]() -> std::string {
         if (unshare(CLONE_NEWNS) != 0 ||
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -311,8 +332,22 @@ TEST(Scan, MountPointIsNotEntered) {
         int mnt = Find(tree.root, "mnt");
         if (mnt < 0 || tree.root->children[mnt] == nullptr || tree.root->children[mnt]->count != 0)
             out += "mount point entered\n";
-        if (tree.fileCount != 1 || tree.folderCount != 1)
+        // here, source/file; mnt, bind, source
+        if (tree.fileCount != 2 || tree.folderCount != 3)
             out += "mount point content counted\n";
+
+        // The same file system mounted once more inside the tree is not counted twice.
+        if (bindRefused) {
+            if (mount(f.Path("source").c_str(), f.Path("bind").c_str(), nullptr, MS_BIND,
+                      nullptr) != 0)
+                return out + "cannot bind\n";
+            if (!tree.Open(f.dir, false, nullptr, nullptr) || tree.root == nullptr)
+                return out + "second scan failed\n";
+            int bind = Find(tree.root, "bind");
+            if (bind < 0 || tree.root->children[bind] == nullptr ||
+                tree.root->children[bind]->count != 0 || tree.fileCount != 2)
+                out += "bind mount entered\n";
+        }
         return out;
     });
     if (report == "SKIP")
@@ -463,6 +498,41 @@ TEST(Scan, PathsAtTheFileSystemLimit) {
         ++walked;
     }
     EXPECT_EQ(walked, fits + 1);
+}
+
+TEST(FolderNode, SortMatchesAStableSortWhateverBytesVary) {
+    // Passes over bytes in which all sizes agree are left out, so a sort may end after an odd
+    // number of passes; the order must be that of a stable sort all the same.
+    std::mt19937_64 random(7);
+    for (std::uint64_t mask :
+         {0xFFull, 0xFF00ull, 0xFF00FFull, 0xFF0000FF0000ull, ~0ull, 0x3ull, 0ull}) {
+        FolderNode node;
+        std::vector<std::pair<std::uint64_t, int>> expected;
+        for (int i = 0; i < 300; ++i) {
+            std::uint64_t size = (random() & mask) | 0x100000000ull;
+            std::string name = std::to_string(i);
+            if (i % 3 == 0)
+                node.AddFolder(name.c_str(), static_cast<std::uint32_t>(name.size()),
+                               new FolderNode, false);
+            else
+                node.AddFile(nullptr, name.c_str(), static_cast<std::uint32_t>(name.size()), 0,
+                             false);
+            node.sizes[i] = size; // the sizes to sort, files and folders alike
+            expected.push_back({size, i});
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        node.SortBySize();
+        for (std::uint32_t k = 0; k < node.count; ++k) {
+            ASSERT_EQ(node.sizes[k], expected[k].first) << std::hex << mask << " slot " << k;
+            ASSERT_EQ(std::string(node.names[k]), std::to_string(expected[k].second))
+                << std::hex << mask << " slot " << k;
+            if (node.children[k] != nullptr) {
+                ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k));
+            }
+        }
+        EXPECT_EQ(node.capacity, 512u);
+    }
 }
 
 TEST(FolderNode, TrimKeepsEntriesAndGrowsAgain) {
