@@ -165,8 +165,9 @@ TEST(Dialog, CancelButtonEscapeAndCloseCancelAModelessDialogWithoutEndingIt) {
     EXPECT_TRUE(dlg.IsWindow());
     EXPECT_EQ(dlg.Children().size(), 7u);
 
+    // Escape reaches the dialog also from the focused button.
     dlg.ShowWindow(SW_SHOW);
-    SendKey(&dlg, Qt::Key_Escape);
+    SendKey(dlg.GetDlgItem(IDCANCEL), Qt::Key_Escape);
     EXPECT_EQ(dlg.cancels, 2);
     EXPECT_FALSE(dlg.IsWindowVisible());
 
