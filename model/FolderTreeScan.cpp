@@ -193,7 +193,8 @@ bool FolderNode::WalkFolder(CFolderTree* tree, char* buffer, std::uint32_t lengt
         more = search.Next(item);
 
         std::uint32_t now = GetTickCount();
-        if (now > lastWalkTick + kReportMs) {
+        // As elapsed time, so that the count's wrap-around after 49.7 days stops no report.
+        if (now - lastWalkTick > kReportMs) {
             lastWalkTick = now;
             if (dialog != nullptr)
                 ReportFolder(dialog, tree, buffer, length);

@@ -3,6 +3,7 @@
 // cancel and rescans.
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
+#include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "tests/ScanFixture.h"
 
@@ -423,6 +424,70 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     // Nothing to rescan now.
     EXPECT_TRUE(tree.Open(tree.rootPath, true, nullptr));
     EXPECT_EQ(tree.root, nullptr);
+}
+
+// A dialog that notes the tick count of the walk at each progress report.
+struct RecordingDialog : CFolderDialog {
+    void Update(CFolderTree* tree) override {
+        reportedAt.push_back(*clock);
+        CFolderDialog::Update(tree);
+    }
+    const std::uint32_t* clock = nullptr;
+    std::vector<std::uint32_t> reportedAt;
+};
+
+TEST(Scan, ProgressGoesOnAcrossTheTickCountsWrap) {
+    Fixture f;
+    for (int i = 0; i < 40; ++i)
+        MakeFile(f.Path("f" + std::to_string(i)), 0);
+    static std::uint32_t now;
+    now = 0u - 3000u;
+    SetTickSourceForTesting([] { return now += 1000; });
+    RecordingDialog dialog;
+    dialog.clock = &now;
+    CFolderTree tree;
+    EXPECT_TRUE(tree.Open(f.dir, true, nullptr, &dialog));
+    SetTickSourceForTesting({});
+    bool afterWrap = false;
+    for (std::uint32_t at : dialog.reportedAt)
+        afterWrap = afterWrap || at < 0x80000000u;
+    EXPECT_TRUE(afterWrap);
+}
+
+// A dialog that notes whether its window was there during the walk, and presses Cancel once
+// the final numbers show (during the hold).
+struct LateCancelDialog : CFolderDialog {
+    void Update(CFolderTree* tree) override {
+        windowDuringWalk = windowDuringWalk || IsWindow();
+        CFolderDialog::Update(tree);
+    }
+    void ShowFinal(CFolderTree* tree) override {
+        CFolderDialog::ShowFinal(tree);
+        finalShown = true;
+        OnCancel();
+    }
+    bool windowDuringWalk = false;
+    bool finalShown = false;
+};
+
+TEST(Scan, DialogShowsTheWalkAndCancelAtTheEndKeepsTheTree) {
+    Fixture f;
+    MakeFolder(f.Path("sub"));
+    MakeFile(f.Path("sub/file"), 8192);
+    MakeFile(f.Path("top"), 8192);
+    FastClock clock;
+    LateCancelDialog dialog;
+    CFolderTree tree;
+    EXPECT_TRUE(tree.Open(f.dir, true, nullptr, &dialog));
+    EXPECT_TRUE(dialog.windowDuringWalk);
+    EXPECT_TRUE(dialog.finalShown);
+    EXPECT_FALSE(dialog.IsWindow());
+    ASSERT_NE(tree.root, nullptr);
+    EXPECT_EQ(tree.rootPath, f.dir);
+    EXPECT_EQ(tree.fileCount, 2u);
+    EXPECT_EQ(dialog.filesFound, 2);
+    EXPECT_EQ(dialog.foldersFound, 1);
+    EXPECT_EQ(dialog.folderPath, f.dir + "/");
 }
 
 TEST(Scan, SecondOpenReplacesTheTree) {
