@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPalette>
+#include <QTextLayout>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -163,6 +164,7 @@ void DCImpl::Begin(QImage* image, std::vector<DCImpl*>* dcs) {
         dcs->push_back(this);
     }
     painter = std::make_unique<QPainter>(target);
+    painterPen.reset();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setRenderHint(QPainter::TextAntialiasing, false);
     ApplyClip();
@@ -184,19 +186,78 @@ void DCImpl::ApplyClip() {
     if (!painter)
         return;
     if (!hasBaseClip && !hasUserClip) {
+        clipKind = ClipKind::None;
         painter->setClipping(false);
         return;
     }
-    QRegion clip = hasBaseClip ? baseClip : QRegion(target->rect());
+    if (!hasBaseClip) {
+        // An inverted rectangle clips everything away, as an empty region does.
+        clipKind = ClipKind::Rect;
+        clipRect = userClip.isEmpty() ? QRect() : userClip & target->rect();
+        if (clipRect.isEmpty())
+            painter->setClipRegion(QRegion());
+        else
+            painter->setClipRect(clipRect);
+        return;
+    }
+    QRegion clip = baseClip;
     if (hasUserClip)
         clip &= QRegion(userClip);
+    clipKind = ClipKind::Region;
+    clipRegion = clip;
     painter->setClipRegion(clip);
 }
+
+bool DCImpl::ClippedAway() const {
+    return (clipKind == ClipKind::Rect && clipRect.isEmpty()) ||
+           (clipKind == ClipKind::Region && clipRegion.isEmpty());
+}
+
+namespace {
+// Writes the pixels of `r` within the image: the colour, or the inverse of what is there. The
+// same result as the painter's fill and its NotDestination operation on a 32-bit image, at a
+// fraction of the cost for the many small rectangles of frames and bevels.
+void FillPixels(QImage& image, QRect r, QRgb pixel, bool invert) {
+    r &= image.rect();
+    if (r.isEmpty())
+        return;
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    QRgb* line = reinterpret_cast<QRgb*>(bits + r.top() * stride) + r.left();
+    const qsizetype step = stride / static_cast<qsizetype>(sizeof(QRgb));
+    const int width = r.width();
+    for (int rows = r.height(); rows > 0; --rows, line += step) {
+        if (invert) {
+            for (int i = 0; i < width; ++i)
+                line[i] = ~line[i] | 0xFF000000u;
+        } else if (width == 1) { // the columns of frames and bevels
+            *line = pixel;
+        } else {
+            std::fill_n(line, width, pixel);
+        }
+    }
+}
+} // namespace
 
 void DCImpl::Fill(const QRect& r, COLORREF color, bool invert) {
     if (!painter || r.isEmpty())
         return;
-    if (invert) {
+    if (target->format() == QImage::Format_RGB32) {
+        const QRgb pixel = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+        switch (clipKind) {
+        case ClipKind::None:
+            FillPixels(*target, r, pixel, invert);
+            break;
+        case ClipKind::Rect:
+            if (!clipRect.isEmpty())
+                FillPixels(*target, r & clipRect, pixel, invert);
+            break;
+        case ClipKind::Region:
+            for (const QRect& part : clipRegion)
+                FillPixels(*target, r & part, pixel, invert);
+            break;
+        }
+    } else if (invert) {
         painter->setCompositionMode(QPainter::RasterOp_NotDestination);
         painter->fillRect(r, Qt::black);
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -206,10 +267,62 @@ void DCImpl::Fill(const QRect& r, COLORREF color, bool invert) {
     dirty |= r;
 }
 
-QFont DCImpl::CurrentFont() const {
+FontImpl& DCImpl::CurrentFont() {
     if (font != nullptr && font->Impl() != nullptr)
-        return font->Impl()->font;
-    return DefaultGuiFont();
+        return *font->Impl();
+    if (!defaultFont) {
+        defaultFont = std::make_unique<FontImpl>();
+        defaultFont->font = DefaultGuiFont();
+    }
+    return *defaultFont;
+}
+
+// ---- text shapes ----
+
+namespace {
+// Enough for every label of a full-screen map at the highest density.
+constexpr std::size_t kMaxShapes = 8192;
+} // namespace
+
+const QFontMetrics& FontImpl::Metrics() {
+    if (!metrics)
+        metrics.emplace(font);
+    return *metrics;
+}
+
+TextShape& FontImpl::Shape(const std::string& text) {
+    auto it = shapes.find(text);
+    if (it != shapes.end())
+        return it->second;
+    if (shapes.size() >= kMaxShapes)
+        shapes.clear();
+    TextShape& shape = shapes[text];
+    shape.advance = Metrics().horizontalAdvance(FromLocal8(text));
+    return shape;
+}
+
+// The glyphs as the painter's own text drawing places them: one line, left to right, in the
+// font as the surface resolves it.
+const QList<QGlyphRun>& FontImpl::Runs(TextShape& shape, const std::string& text,
+                                       QPaintDevice* device) {
+    const int dpi = device->logicalDpiY();
+    if (shape.dpi == dpi)
+        return shape.runs;
+    QTextLayout layout(FromLocal8(text), font, device);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e6);
+        line.setPosition(QPointF(0, -line.ascent()));
+    }
+    layout.endLayout();
+    shape.runs = layout.glyphRuns();
+    shape.dpi = dpi;
+    return shape.runs;
 }
 
 // ---- CDC ----
@@ -441,25 +554,32 @@ UINT CDC::SetTextAlign(UINT align) {
 }
 
 bool CDC::TextOut(int x, int y, const std::string& text) {
-    if (!m_impl->painter)
+    DCImpl& dc = *m_impl;
+    if (!dc.painter)
         return false;
-    QFont font = m_impl->CurrentFont();
-    QFontMetrics fm(font);
-    QString s = FromLocal8(text);
-    QRect cell(x, y, fm.horizontalAdvance(s), fm.height());
-    if (m_impl->bkMode == OPAQUE)
-        m_impl->Fill(cell, m_impl->bkColor);
-    QPainter& p = *m_impl->painter;
-    p.setFont(font);
-    p.setPen(ToQColor(m_impl->textColor));
-    p.drawText(QPoint(x, y + fm.ascent()), s);
-    m_impl->dirty |= cell;
+    FontImpl& font = dc.CurrentFont();
+    const QFontMetrics& fm = font.Metrics();
+    TextShape& shape = font.Shape(text);
+    const QRect cell(x, y, shape.advance, fm.height());
+    if (dc.bkMode == OPAQUE)
+        dc.Fill(cell, dc.bkColor);
+    if (dc.ClippedAway())
+        return true;
+    const QRgb pen = ToQColor(dc.textColor).rgb();
+    if (dc.painterPen != pen) {
+        dc.painter->setPen(QColor::fromRgb(pen));
+        dc.painterPen = pen;
+    }
+    const QPointF baseline(x, y + fm.ascent());
+    for (const QGlyphRun& run : font.Runs(shape, text, dc.target))
+        dc.painter->drawGlyphRun(baseline, run);
+    dc.dirty |= cell;
     return true;
 }
 
 CSize CDC::GetTextExtent(const std::string& text) {
-    QFontMetrics fm(m_impl->CurrentFont());
-    return CSize(fm.horizontalAdvance(FromLocal8(text)), fm.height());
+    FontImpl& font = m_impl->CurrentFont();
+    return CSize(font.Shape(text).advance, font.Metrics().height());
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {

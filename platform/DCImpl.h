@@ -4,14 +4,36 @@
 #include "platform/DC.h"
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
+#include <QList>
 #include <QPainter>
 #include <QRegion>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
+
+// A text as a font measures and draws it. Shaping is most of what a short text costs, and a
+// map draws the same names at every paint, so each font keeps the shapes of its texts.
+struct TextShape {
+    int advance = 0;       // QFontMetrics::horizontalAdvance
+    int dpi = 0;           // of the surface `runs` were made for; 0: not made yet
+    QList<QGlyphRun> runs; // positioned with the baseline at y = 0
+};
 
 struct FontImpl {
     QFont font;
+    std::optional<QFontMetrics> metrics;
+    std::unordered_map<std::string, TextShape> shapes;
+
+    const QFontMetrics& Metrics();
+    // The measured shape of `text` (its glyph runs are made by Runs).
+    TextShape& Shape(const std::string& text);
+    // The glyph runs of `shape` for drawing on `device`.
+    const QList<QGlyphRun>& Runs(TextShape& shape, const std::string& text, QPaintDevice* device);
 };
 
 struct BitmapImpl {
@@ -32,6 +54,15 @@ struct DCImpl {
     QRegion baseClip; // a paint DC's area to be painted
     bool hasUserClip = false;
     QRect userClip;
+    // The clip in effect, for the fills that write pixels themselves: none, one rectangle
+    // (`clipRect`, possibly empty) or the rectangles of `clipRegion`.
+    enum class ClipKind { None, Rect, Region } clipKind = ClipKind::None;
+    QRect clipRect;
+    QRegion clipRegion;
+    // The pen colour last given to `painter` (text colour), to spare repeated state changes.
+    std::optional<QRgb> painterPen;
+    // Stands in for the selected font while none is.
+    std::unique_ptr<FontImpl> defaultFont;
     QRect dirty; // what a window DC has changed
     CFont* font = nullptr;
     CBrush* brush = nullptr;
@@ -52,9 +83,12 @@ struct DCImpl {
     void Begin(QImage* image, std::vector<DCImpl*>* dcs = nullptr);
     void End();
     void ApplyClip();
+    // Whether the clip in effect lets nothing through.
+    bool ClippedAway() const;
     // Fills with the colour, or inverts when `invert`; marks the area dirty.
     void Fill(const QRect& r, COLORREF color, bool invert = false);
-    QFont CurrentFont() const;
+    // The selected font, or the desktop's default one.
+    FontImpl& CurrentFont();
 };
 
 QFont DefaultGuiFont();

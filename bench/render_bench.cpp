@@ -1,0 +1,304 @@
+// Relayout plus full paint of a 1920 x 1080 map of a generated tree of about a million
+// entries, against a bare pass that fills the same tiles with one rectangle each (no bevels,
+// no labels). Prints the medians and, at the end, the ratios of painting to the bare pass.
+#include "app/AppSettings.h"
+#include "framework/ExFrameWnd.h"
+#include "model/FolderNode.h"
+#include "view/FolderView.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr std::uint64_t kEntries = 1000000;
+
+// The shape of a generated folder before it becomes a FolderNode.
+struct GenFolder {
+    std::vector<std::uint64_t> files;
+    std::vector<GenFolder> folders;
+};
+
+// Breadth first, so that the entry budget spreads over the levels as on a real drive: each
+// folder gets 1 .. 30 files (log-normal sizes, a few empty) and 0 .. 8 subfolders, down to
+// depth 12.
+GenFolder GenerateShape(std::uint64_t budget, std::uint64_t& made) {
+    std::mt19937_64 rng(20240611);
+    std::uniform_int_distribution<int> fileCount(1, 30);
+    std::uniform_int_distribution<int> folderCount(0, 8);
+    std::lognormal_distribution<double> fileSize(9.0, 2.8);
+    std::uniform_int_distribution<int> percent(0, 99);
+    GenFolder root;
+    std::vector<std::pair<GenFolder*, int>> level = {{&root, 0}};
+    made = 0;
+    while (!level.empty() && made < budget) {
+        std::vector<std::pair<GenFolder*, int>> next;
+        for (auto [folder, depth] : level) {
+            for (int i = fileCount(rng); i > 0 && made < budget; --i, ++made)
+                folder->files.push_back(
+                    percent(rng) < 4 ? 0 : static_cast<std::uint64_t>(fileSize(rng)) + 1);
+            if (depth < 12 || folder == &root) {
+                int n = folderCount(rng) + (folder == &root ? 8 : 0);
+                for (int i = 0; i < n && made < budget; ++i, ++made)
+                    folder->folders.emplace_back();
+            }
+        }
+        for (auto [folder, depth] : level)
+            for (GenFolder& child : folder->folders)
+                next.emplace_back(&child, depth + 1);
+        level.swap(next);
+    }
+    return root;
+}
+
+const char* const kExtensions[] = {".txt", ".so", ".png", ".h", ".cpp", ".json", ".log", ".mp4"};
+
+void Fill(FolderNode* node, const GenFolder& shape, unsigned& serial) {
+    char name[48];
+    for (const GenFolder& child : shape.folders) {
+        auto* sub = new FolderNode;
+        Fill(sub, child, serial);
+        int n = std::snprintf(name, sizeof name, "folder-%u", serial++);
+        node->AddFolder(name, static_cast<std::uint32_t>(n), sub, false);
+    }
+    for (std::uint64_t size : shape.files) {
+        int n = std::snprintf(name, sizeof name, "file-%u%s", serial, kExtensions[serial % 8]);
+        ++serial;
+        node->AddFile(nullptr, name, static_cast<std::uint32_t>(n), size, false);
+    }
+    node->SortBySize();
+    node->Trim();
+}
+
+struct BenchFrame : CExFrameWnd {
+    void PostNcDestroy() override {}
+};
+
+// One tree, one frame and one view for every benchmark of the run.
+struct Scene {
+    Scene() {
+        GenFolder shape = GenerateShape(kEntries, entries);
+        unsigned serial = 0;
+        root = std::make_unique<FolderNode>();
+        Fill(root.get(), shape, serial);
+        frame.CreateFrame(nullptr, "Render benchmark", 100, nullptr, false);
+        frame.SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOMOVE);
+        view.CreateView(&frame, false); // hidden: no copy to the screen in the figures
+        frame.RecalcLayout();
+        view.settings = &settings;
+        view.shownFolder = root.get();
+    }
+    ~Scene() {
+        view.shownFolder = nullptr;
+        view.ClearTiles();
+        view.DestroyWindow();
+        frame.DestroyWindow();
+    }
+    void Layout(int density) {
+        settings.density = density;
+        view.Relayout();
+    }
+    void Paint() {
+        CWindowDC dc(&view);
+        view.OnDraw(&dc);
+    }
+    void BareFill() {
+        CWindowDC dc(&view);
+        CBrush brush(RGB(255, 127, 127));
+        for (const Tile* t = view.tileHead; t != nullptr; t = t->next) {
+            CRect r(t->x, t->y, t->x + t->width + 1, t->y + t->height + 1);
+            dc.FillRect(&r, &brush);
+        }
+    }
+    // The same tiles painted without their names: what the labels cost is the difference.
+    void PaintWithoutLabels() {
+        CWindowDC dc(&view);
+        view.PrepareDC(&dc);
+        for (const Tile* t = view.tileHead; t != nullptr; t = t->next) {
+            Tile bare = *t;
+            bare.name = nullptr;
+            view.DrawTile(&dc, &bare, t == view.selectedTile);
+        }
+    }
+    void Count(benchmark::State& state) {
+        std::int64_t tiles = 0, labels = 0;
+        for (const Tile* t = view.tileHead; t != nullptr; t = t->next) {
+            ++tiles;
+            labels += t->name != nullptr;
+        }
+        state.counters["tiles"] = static_cast<double>(tiles);
+        state.counters["labels"] = static_cast<double>(labels);
+        state.counters["entries"] = static_cast<double>(entries);
+        state.counters["w"] = view.GetWidth();
+        state.counters["h"] = view.GetHeight();
+    }
+
+    std::uint64_t entries = 0;
+    std::unique_ptr<FolderNode> root;
+    AppSettings settings;
+    BenchFrame frame;
+    CFolderView view;
+};
+
+// Made at the first benchmark, ended before the application object.
+std::unique_ptr<Scene> g_scene;
+
+Scene& TheScene() {
+    if (!g_scene)
+        g_scene = std::make_unique<Scene>();
+    return *g_scene;
+}
+
+void BM_RelayoutAndPaint(benchmark::State& state) {
+    Scene& s = TheScene();
+    const int density = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        s.Layout(density);
+        s.Paint();
+    }
+    s.Count(state);
+}
+
+void BM_RelayoutAndBareFill(benchmark::State& state) {
+    Scene& s = TheScene();
+    const int density = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        s.Layout(density);
+        s.BareFill();
+    }
+    s.Count(state);
+}
+
+// Both passes in turns, so that a slower or faster spell of the machine weighs on both alike;
+// the ratio of their times is the figure to judge.
+void BM_PaintToBareRatio(benchmark::State& state) {
+    Scene& s = TheScene();
+    const int density = static_cast<int>(state.range(0));
+    double paint = 0, bare = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        s.Layout(density);
+        s.Paint();
+        auto t1 = std::chrono::steady_clock::now();
+        s.Layout(density);
+        s.BareFill();
+        auto t2 = std::chrono::steady_clock::now();
+        paint += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bare += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    s.Count(state);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["paint_ms"] = paint / n;
+    state.counters["bare_ms"] = bare / n;
+    state.counters["ratio"] = bare > 0 ? paint / bare : 0;
+}
+
+void BM_Relayout(benchmark::State& state) {
+    Scene& s = TheScene();
+    const int density = static_cast<int>(state.range(0));
+    for (auto _ : state)
+        s.Layout(density);
+    s.Count(state);
+}
+
+void BM_PaintOnly(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Layout(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        s.Paint();
+    s.Count(state);
+}
+
+void BM_PaintWithoutLabels(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Layout(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        s.PaintWithoutLabels();
+    s.Count(state);
+}
+
+void BM_BareFillOnly(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Layout(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        s.BareFill();
+    s.Count(state);
+}
+
+#define QM_RENDER_BENCH(fn)                                                                        \
+    BENCHMARK(fn)->Arg(0)->Arg(3)->Repetitions(7)->MinTime(0.2)->ReportAggregatesOnly(true)->Unit( \
+        benchmark::kMillisecond)
+
+QM_RENDER_BENCH(BM_RelayoutAndPaint);
+QM_RENDER_BENCH(BM_RelayoutAndBareFill);
+QM_RENDER_BENCH(BM_PaintToBareRatio);
+QM_RENDER_BENCH(BM_Relayout);
+QM_RENDER_BENCH(BM_PaintOnly);
+QM_RENDER_BENCH(BM_PaintWithoutLabels);
+QM_RENDER_BENCH(BM_BareFillOnly);
+
+// The console report, plus the medians kept for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+                medians[name] = run.GetAdjustedRealTime();
+                if (auto it = run.counters.find("ratio"); it != run.counters.end())
+                    ratios[name] = it->second.value;
+            }
+    }
+    void PrintRatios() const {
+        std::printf("\nRatios of the medians (target: at most 3x at density 0, 5x at 3):\n");
+        for (const char* density : {"0", "3"}) {
+            if (auto it = ratios.find(std::string("BM_PaintToBareRatio/") + density);
+                it != ratios.end())
+                std::printf("  density %s, relayout + paint / relayout + bare fill, in turns: "
+                            "%.2fx\n",
+                            density, it->second);
+            Ratio("relayout + paint / relayout + bare fill", "BM_RelayoutAndPaint",
+                  "BM_RelayoutAndBareFill", density);
+            Ratio("paint alone / bare fill alone         ", "BM_PaintOnly", "BM_BareFillOnly",
+                  density);
+        }
+    }
+
+private:
+    void Ratio(const char* what, const std::string& a, const std::string& b,
+               const std::string& density) const {
+        auto ia = medians.find(a + "/" + density);
+        auto ib = medians.find(b + "/" + density);
+        if (ia == medians.end() || ib == medians.end() || ib->second <= 0)
+            return;
+        std::printf("  density %s, %s: %.2fx\n", density.c_str(), what, ia->second / ib->second);
+    }
+    std::map<std::string, double> medians;
+    std::map<std::string, double> ratios;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    g_scene.reset();
+    benchmark::Shutdown();
+    return 0;
+}
