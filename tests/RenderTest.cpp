@@ -3,8 +3,10 @@
 #include "framework/ExFrameWnd.h"
 #include "model/FolderTree.h"
 #include "platform/WndImpl.h"
+#include "tests/FixtureTree.h"
 #include "view/FolderView.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
@@ -382,6 +384,72 @@ TEST_F(Render, LabelFontIsARealSmallProportionalFace) {
     const int cy = dc.GetTextExtent("Ag").cy;
     EXPECT_GE(cy, 9);
     EXPECT_LE(cy, 14);
+}
+
+TEST_F(Render, LaidOutFilesTakeTheirDepthFromTheRootWhenZoomed) {
+    CFolderTree tree;
+    auto* sub = new FolderNode;
+    sub->AddFile(&tree, "inner", 5, 300, false);
+    sub->AddFile(&tree, "second", 6, 200, false);
+    auto* root = new FolderNode;
+    root->AddFolder("sub", 3, sub, false);
+    root->AddFile(&tree, "top", 3, 400, false);
+    root->SortBySize();
+    tree.root = root;
+    auto faceOf = [&](const char* name) {
+        for (const Tile* t = view.tileHead; t != nullptr; t = t->next)
+            if (t->name != nullptr && std::string(t->name) == name)
+                return Pixel(t->x + 2, t->y + t->height - 2);
+        ADD_FAILURE() << name << " has no tile";
+        return kUntouched;
+    };
+    const COLORREF depth0 = RGB(255, 127, 127), depth1 = RGB(255, 191, 127);
+    view.SetDocument(&tree);
+    EXPECT_EQ(faceOf("top"), depth0);
+    EXPECT_EQ(faceOf("inner"), depth1);
+    view.shownFolder = sub; // zoomed into "sub"
+    view.zoomDepth = 1;
+    view.Relayout();
+    view.Redraw();
+    EXPECT_EQ(faceOf("inner"), depth1);
+    EXPECT_EQ(faceOf("second"), depth1);
+    view.SetDocument(nullptr);
+}
+
+// Not a check: paints a realistic map into PNG files for a person to look at
+// (QM_MAP_PNG names the first; default /tmp/map.png). Run with
+// --gtest_also_run_disabled_tests --gtest_filter=*MapPicture*.
+TEST_F(Render, DISABLED_MapPicture) {
+    const char* env = std::getenv("QM_MAP_PNG");
+    const std::string base = env != nullptr ? env : "/tmp/map.png";
+    frame->SetWindowPos(nullptr, 0, 0, 1024, 700, SWP_NOZORDER | SWP_NOMOVE);
+    frame->RecalcLayout();
+    CFolderTree tree;
+    fixture::BuildFixtureTree(tree, 3000, 7);
+    struct Shot {
+        const char* suffix;
+        int density, fileColor, folderColor;
+        int select; // index of the tile to select
+    };
+    for (const Shot& s : std::vector<Shot>{{"", 0, 0, 0, 3},
+                                           {"-dense", 3, 0, 0, -1},
+                                           {"-schemes", -1, 1, 3, 1},
+                                           {"-blue", 1, 10, 4, 6}}) {
+        settings.density = s.density;
+        settings.file_color = s.fileColor;
+        settings.folder_color = s.folderColor;
+        view.SetDocument(&tree);
+        int i = 0;
+        for (Tile* t = view.tileHead; t != nullptr; t = t->next, ++i)
+            if (i == s.select)
+                view.selectedTile = t;
+        view.Redraw();
+        std::string path = base;
+        path.insert(path.size() - 4, s.suffix);
+        EXPECT_TRUE(Buffer().save(QString::fromStdString(path)));
+        std::printf("%s: %dx%d\n", path.c_str(), Buffer().width(), Buffer().height());
+        view.SetDocument(nullptr);
+    }
 }
 
 } // namespace
