@@ -220,6 +220,20 @@ void BM_PaintOnly(benchmark::State& state) {
     s.Count(state);
 }
 
+// The first paint of a map: the label font made anew before each paint keeps no text shapes.
+void BM_PaintFirstTime(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Layout(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.view.labelFont.CreateFont(-9, 0, 0, 0, FW_NORMAL, false, false, false, 0, 6, 0, 0, 0x22,
+                                    "Small Fonts");
+        state.ResumeTiming();
+        s.Paint();
+    }
+    s.Count(state);
+}
+
 void BM_PaintWithoutLabels(benchmark::State& state) {
     Scene& s = TheScene();
     s.Layout(static_cast<int>(state.range(0)));
@@ -245,6 +259,7 @@ QM_RENDER_BENCH(BM_RelayoutAndBareFill);
 QM_RENDER_BENCH(BM_PaintToBareRatio);
 QM_RENDER_BENCH(BM_Relayout);
 QM_RENDER_BENCH(BM_PaintOnly);
+QM_RENDER_BENCH(BM_PaintFirstTime);
 QM_RENDER_BENCH(BM_PaintWithoutLabels);
 QM_RENDER_BENCH(BM_BareFillOnly);
 
