@@ -302,6 +302,10 @@ TEST_F(Render, DegenerateTilesDrawAtMostTheirFrame) {
                 changed.emplace(px - x, py - y);
             }
             EXPECT_EQ(changed, c.black) << c.w << "x" << c.h << " flags " << flags;
+            if (c.w < 0 || c.h < 0) { // a name changes nothing either: the clip is empty
+                Draw(MakeTile(x, y, c.w, c.h, flags, 0, "WWWWWWWWWW"));
+                EXPECT_TRUE(Changed(x - 10, y - 10, x + 80, y + 20).empty()) << c.w << "x" << c.h;
+            }
         }
     }
 }
