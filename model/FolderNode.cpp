@@ -4,10 +4,33 @@
 #include "model/NameArena.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 constexpr std::uint32_t kInitialSlots = 2;
+
+// The three arrays of a record share one allocation, names first, then child pointers, then
+// sizes, `slots` each: one allocation header per record instead of three, one allocation per
+// growth. `names` always points at the start of the block.
+struct SlotArrays {
+    char** names;
+    FolderNode** children;
+    std::uint64_t* sizes;
+};
+
+SlotArrays AllocateSlots(std::uint32_t slots) {
+    std::size_t n = slots;
+    auto* block = static_cast<unsigned char*>(
+        ::operator new(n*(sizeof(char*) + sizeof(FolderNode*) + sizeof(std::uint64_t))));
+    return {reinterpret_cast<char**>(block),
+            reinterpret_cast<FolderNode**>(block + n * sizeof(char*)),
+            reinterpret_cast<std::uint64_t*>(block + n * (sizeof(char*) + sizeof(FolderNode*)))};
 }
+
+void FreeSlots(char** names) {
+    ::operator delete(names);
+}
+} // namespace
 
 void ApplyNameRule(char* name, std::uint32_t length) {
     if (length == 0)
@@ -31,9 +54,12 @@ char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule) {
     return copy;
 }
 
-FolderNode::FolderNode()
-    : names(new char*[kInitialSlots]), children(new FolderNode*[kInitialSlots]),
-      sizes(new std::uint64_t[kInitialSlots]), capacity(kInitialSlots) {}
+FolderNode::FolderNode() : capacity(kInitialSlots) {
+    SlotArrays slots = AllocateSlots(kInitialSlots);
+    names = slots.names;
+    children = slots.children;
+    sizes = slots.sizes;
+}
 
 FolderNode::~FolderNode() {
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -41,9 +67,10 @@ FolderNode::~FolderNode() {
             delete[] names[i];
         delete children[i];
     }
-    delete[] names;
-    delete[] children;
-    delete[] sizes;
+    FreeSlots(names);
+    names = nullptr;
+    children = nullptr;
+    sizes = nullptr;
     filesSize = foldersSize = 0;
     capacity = count = 0;
     parent = nullptr;
@@ -61,20 +88,16 @@ void FolderNode::Trim() {
         Resize(count);
 }
 
-void FolderNode::Resize(std::uint32_t grown) {
-    auto* newNames = new char*[grown];
-    auto* newChildren = new FolderNode*[grown];
-    auto* newSizes = new std::uint64_t[grown];
-    std::memcpy(newNames, names, count * sizeof(char*));
-    std::memcpy(newChildren, children, count * sizeof(FolderNode*));
-    std::memcpy(newSizes, sizes, count * sizeof(std::uint64_t));
-    delete[] names;
-    delete[] children;
-    delete[] sizes;
-    names = newNames;
-    children = newChildren;
-    sizes = newSizes;
-    capacity = grown;
+void FolderNode::Resize(std::uint32_t slots) {
+    SlotArrays grown = AllocateSlots(slots);
+    std::memcpy(grown.names, names, count * sizeof(char*));
+    std::memcpy(grown.children, children, count * sizeof(FolderNode*));
+    std::memcpy(grown.sizes, sizes, count * sizeof(std::uint64_t));
+    FreeSlots(names);
+    names = grown.names;
+    children = grown.children;
+    sizes = grown.sizes;
+    capacity = slots;
 }
 
 char* FolderNode::StoreName(const char* name, std::uint32_t length, bool nameRule) {
@@ -125,9 +148,10 @@ void FolderNode::SortBySize() {
     std::uint64_t varying = common ^ seen;
     if (varying == 0)
         return;
-    auto* scratchNames = new char*[count];
-    auto* scratchSizes = new std::uint64_t[count];
-    auto* scratchChildren = new FolderNode*[count];
+    SlotArrays scratch = AllocateSlots(count);
+    char** scratchNames = scratch.names;
+    std::uint64_t* scratchSizes = scratch.sizes;
+    FolderNode** scratchChildren = scratch.children;
     // Each pass moves the entries from where they are to the other set of arrays.
     bool inRecord = true;
     for (int shift = 0; shift < 64; shift += 8) {
@@ -164,7 +188,5 @@ void FolderNode::SortBySize() {
         std::memcpy(sizes, scratchSizes, count * sizeof(std::uint64_t));
         std::memcpy(children, scratchChildren, count * sizeof(FolderNode*));
     }
-    delete[] scratchNames;
-    delete[] scratchSizes;
-    delete[] scratchChildren;
+    FreeSlots(scratchNames);
 }

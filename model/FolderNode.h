@@ -5,9 +5,10 @@
 // subtree. After a scan the entries are ordered by size, largest first, and every child's
 // `indexInParent` is its entry's slot.
 //
-// Names are owned one by one (new[]) unless `nameArena` is set: a scanned tree keeps all its
-// names in the tree's arena, which frees them with the tree; destroying a subfolder record then
-// leaves its names in the arena until the tree goes.
+// The three arrays share one allocation, owned through `names` and replaced only by the
+// record's own operations. Names are owned one by one (new[]) unless `nameArena` is set: a scanned
+// tree keeps all its names in the tree's arena, which frees them with the tree; destroying a
+// subfolder record then leaves its names in the arena until the tree goes.
 #pragma once
 
 #include <cstdint>

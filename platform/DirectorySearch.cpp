@@ -65,6 +65,7 @@ void RaiseOpenFileLimit() {
         setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
+
 // Opens the folder `name` of `parentFd` without following a link and without crossing into
 // another mount, race-free where the kernel can refuse the crossing itself (openat2); elsewhere
 // the opened folder must still be the one looked at before.

@@ -3,7 +3,9 @@
 //
 // A subfolder is opened relative to its open parent, never by a full path, and never through a
 // symbolic link; a link is reported as a file item with the link's own size. A folder on another
-// file system than the scan's root is not opened: the scan stays on the file system it began on.
+// file system than the scan's root is not opened, nor (where the kernel can refuse the crossing)
+// one where the same file system is mounted once more: the scan stays on the file system it
+// began on and counts nothing twice through a mount.
 // Every failure shows as a search that did not start (no items) or as a skipped item; nothing
 // here throws.
 #pragma once
