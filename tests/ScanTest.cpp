@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -42,6 +43,17 @@ int Find(const FolderNode* node, const std::string& name) {
         if (name == node->names[i])
             return static_cast<int>(i);
     return -1;
+}
+
+// Descriptors this process has open.
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir) != nullptr)
+            ++n;
+        closedir(dir);
+    }
+    return n;
 }
 
 // A tree with what a real drive holds: sizes around the cluster size, a sparse file above
@@ -403,6 +415,8 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     FastClock clock;
     CFolderTree tree;
     ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
+    // Counted once the window system has what it keeps open after a first dialog.
+    int descriptors = OpenDescriptors();
     std::uint64_t files = tree.fileCount;
     std::uint64_t cluster = tree.clusterSize;
     ASSERT_EQ(files, 40u);
@@ -410,6 +424,8 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     // The fast clock makes every item report, so the cancel lands inside a subfolder.
     CancellingDialog dialog(8);
     EXPECT_FALSE(tree.Open(tree.rootPath, true, nullptr, &dialog));
+    // Every level closed its folder on the way out.
+    EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_EQ(tree.root, nullptr);
     EXPECT_EQ(tree.freeSpaceName, nullptr);
     EXPECT_TRUE(tree.rootPath.empty());
@@ -424,6 +440,9 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     // Nothing to rescan now.
     EXPECT_TRUE(tree.Open(tree.rootPath, true, nullptr));
     EXPECT_EQ(tree.root, nullptr);
+    EXPECT_TRUE(tree.Open(f.dir, true, nullptr));
+    EXPECT_EQ(tree.fileCount, files);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 // A dialog that notes the tick count of the walk at each progress report.
