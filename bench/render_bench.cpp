@@ -180,18 +180,23 @@ void BM_RelayoutAndBareFill(benchmark::State& state) {
     s.Count(state);
 }
 
-// Both passes in turns, so that a slower or faster spell of the machine weighs on both alike;
-// the ratio of their times is the figure to judge.
+// Both passes in turns, so that a slower or faster spell of the machine (other work on it)
+// weighs on both alike; the ratio of their times is the figure to judge. The second argument
+// says whether each pass lays the map out anew (1) or paints the tiles of one layout (0).
 void BM_PaintToBareRatio(benchmark::State& state) {
     Scene& s = TheScene();
     const int density = static_cast<int>(state.range(0));
+    const bool relayout = state.range(1) != 0;
+    s.Layout(density);
     double paint = 0, bare = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        s.Layout(density);
+        if (relayout)
+            s.Layout(density);
         s.Paint();
         auto t1 = std::chrono::steady_clock::now();
-        s.Layout(density);
+        if (relayout)
+            s.Layout(density);
         s.BareFill();
         auto t2 = std::chrono::steady_clock::now();
         paint += std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -256,51 +261,47 @@ void BM_BareFillOnly(benchmark::State& state) {
 
 QM_RENDER_BENCH(BM_RelayoutAndPaint);
 QM_RENDER_BENCH(BM_RelayoutAndBareFill);
-QM_RENDER_BENCH(BM_PaintToBareRatio);
+BENCHMARK(BM_PaintToBareRatio)
+    ->Args({0, 1})
+    ->Args({3, 1})
+    ->Args({0, 0})
+    ->Args({3, 0})
+    ->Repetitions(7)
+    ->MinTime(0.2)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 QM_RENDER_BENCH(BM_Relayout);
 QM_RENDER_BENCH(BM_PaintOnly);
 QM_RENDER_BENCH(BM_PaintFirstTime);
 QM_RENDER_BENCH(BM_PaintWithoutLabels);
 QM_RENDER_BENCH(BM_BareFillOnly);
 
-// The console report, plus the medians kept for the ratios printed at the end.
+// The console report, plus the ratios of the medians printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-                medians[name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 if (auto it = run.counters.find("ratio"); it != run.counters.end())
-                    ratios[name] = it->second.value;
-            }
+                    ratios[run.run_name.function_name + "/" + run.run_name.args] = it->second.value;
     }
     void PrintRatios() const {
-        std::printf("\nRatios of the medians (target: at most 3x at density 0, 5x at 3):\n");
-        for (const char* density : {"0", "3"}) {
-            if (auto it = ratios.find(std::string("BM_PaintToBareRatio/") + density);
-                it != ratios.end())
-                std::printf("  density %s, relayout + paint / relayout + bare fill, in turns: "
-                            "%.2fx\n",
-                            density, it->second);
-            Ratio("relayout + paint / relayout + bare fill", "BM_RelayoutAndPaint",
-                  "BM_RelayoutAndBareFill", density);
-            Ratio("paint alone / bare fill alone         ", "BM_PaintOnly", "BM_BareFillOnly",
-                  density);
-        }
+        std::printf("\nPaint against the bare fill, medians of the two passes run in turns\n"
+                    "(target: at most 3x at density 0 and 5x at density 3, with relayout):\n");
+        for (const char* density : {"0", "3"})
+            for (const char* relayout : {"1", "0"}) {
+                auto it =
+                    ratios.find(std::string("BM_PaintToBareRatio/") + density + "/" + relayout);
+                if (it != ratios.end())
+                    std::printf("  density %s, %s: %.2fx\n", density,
+                                *relayout == '1' ? "relayout + paint / relayout + bare fill"
+                                                 : "paint / bare fill, one layout        ",
+                                it->second);
+            }
     }
 
 private:
-    void Ratio(const char* what, const std::string& a, const std::string& b,
-               const std::string& density) const {
-        auto ia = medians.find(a + "/" + density);
-        auto ib = medians.find(b + "/" + density);
-        if (ia == medians.end() || ib == medians.end() || ib->second <= 0)
-            return;
-        std::printf("  density %s, %s: %.2fx\n", density.c_str(), what, ia->second / ib->second);
-    }
-    std::map<std::string, double> medians;
     std::map<std::string, double> ratios;
 };
 
