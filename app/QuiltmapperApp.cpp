@@ -3,7 +3,10 @@
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "framework/EventHub.h"
+#include "model/DriveDialog.h"
+#include "model/FolderDialog.h"
 #include "model/FolderTree.h"
+#include "model/ScanAnimation.h"
 #include "view/FolderView.h"
 
 CQuiltmapperApp theApp;
@@ -37,6 +40,9 @@ bool CQuiltmapperApp::InitInstance() {
     view->SetDocument(document);
     view->SetFocus();
 
+    LoadScanBitmaps(scanBitmaps);
+    CFolderDialog::SetAnimationFrames(scanBitmaps);
+
     mainFrame->RecalcLayout(true);
     theEventHub.Notify(theEventHub.GetEvent("MainFrame Create"), mainFrame);
     return true;
@@ -52,12 +58,52 @@ int CQuiltmapperApp::ExitInstance() {
 
 bool CQuiltmapperApp::OnCmdMsg(UINT id) {
     switch (id) {
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        return true;
+    case ID_RESCAN_DRIVE:
+        OnRescanDrive();
+        return true;
     case ID_SHOW_FREE_SPACE:
         OnShowFreeSpace();
         return true;
     default:
         return CWinApp::OnCmdMsg(id);
     }
+}
+
+void CQuiltmapperApp::RescanDrive() {
+    if (mainFrame == nullptr || view == nullptr || document == nullptr)
+        return;
+    mainFrame->EnableWindow(false);
+    view->SetDocument(nullptr);
+    view->UpdateWindow();
+    view->zoomDepth = 0;
+    document->Open(document->rootPath, true, mainFrame);
+    document->UpdateAllViews();
+    // The main window may have been closed during the scan; then there is nothing to show.
+    if (mainFrame == nullptr)
+        return;
+    mainFrame->EnableWindow(true);
+    view->SetDocument(document);
+}
+
+void CQuiltmapperApp::OnFileOpen() {
+    if (mainFrame == nullptr || document == nullptr)
+        return;
+    CDriveDialog dialog;
+    const int drive = dialog.DoModal(mainFrame);
+    if (drive < 0)
+        return;
+    const std::string root = dialog.RootPathOf(drive);
+    if (root.empty())
+        return;
+    document->rootPath = root;
+    RescanDrive();
+}
+
+void CQuiltmapperApp::OnRescanDrive() {
+    RescanDrive();
 }
 
 void CQuiltmapperApp::OnShowFreeSpace() {

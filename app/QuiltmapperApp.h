@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
+#include "platform/DC.h"
 #include "platform/WinApp.h"
 
 class CFolderTree;
@@ -20,12 +21,20 @@ public:
     int ExitInstance() override;
     bool OnCmdMsg(UINT id) override;
 
+    // Scans the drive at the document's rootPath again and shows it from its root; the main
+    // window is disabled meanwhile.
+    void RescanDrive();
+
+    void OnFileOpen();
+    void OnRescanDrive();
     void OnShowFreeSpace();
 
     CMainFrame* mainFrame = nullptr;
     CFolderTree* document = nullptr;
     CFolderView* view = nullptr;
     AppSettings settings;
+    // Frames 0 to 3 of the scan animation, lent to every progress dialog.
+    CBitmap scanBitmaps[4];
 
 private:
     bool startFailed = false;

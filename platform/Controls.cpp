@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include "platform/ListCtrl.h"
 #include "platform/WndImpl.h"
 #include "res/DialogTemplates.h"
 
@@ -182,6 +183,13 @@ CWnd* CreateDialogControl(const DlgItemTemplate& item, const CRect& rect, CWnd* 
     }
     case DlgItemKind::ProgressBar: {
         auto* c = new CProgressCtrl;
+        if (c->Create(item.style, rect, parent, id))
+            return c;
+        delete c;
+        return nullptr;
+    }
+    case DlgItemKind::ListView: {
+        auto* c = new CListCtrl;
         if (c->Create(item.style, rect, parent, id))
             return c;
         delete c;

@@ -30,3 +30,12 @@ constexpr DWORD PBS_SMOOTH = 0x0001;
 
 // The id of labels and other controls that nobody addresses.
 constexpr int IDC_STATIC = -1;
+
+// List views.
+constexpr DWORD LVS_SMALLICON = 0x0002;
+constexpr DWORD LVS_SINGLESEL = 0x0004;
+constexpr DWORD LVS_SORTASCENDING = 0x0010;
+constexpr DWORD LVS_AUTOARRANGE = 0x0100;
+
+// Notifications a control sends to its parent's OnNotify.
+constexpr int NM_DBLCLK = -3;

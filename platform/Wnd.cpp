@@ -678,6 +678,10 @@ bool CWnd::OnCommand(UINT id) {
     return OnCmdMsg(id);
 }
 
+bool CWnd::OnNotify(UINT, int) {
+    return false;
+}
+
 bool CWnd::PreCreateWindow(CREATESTRUCT&) {
     return true;
 }

@@ -83,6 +83,8 @@ public:
     virtual bool OnCommand(UINT id);
     // Sends a command to this window as a button or menu item would.
     void SendCommand(UINT id) { OnCommand(id); }
+    // A control's notification (NM_DBLCLK, ...) with the control's id; true when handled.
+    virtual bool OnNotify(UINT id, int code);
 
     // Message handlers.
     virtual bool PreCreateWindow(CREATESTRUCT& cs);

@@ -15,6 +15,7 @@ enum class DlgItemKind {
     Static,      // a line of text
     PushButton,  // sends its id as a command to the dialog when pressed
     ProgressBar, // a bar filled to a position in a range
+    ListView,    // a list of items with small pictures
 };
 
 struct DlgItemTemplate {

@@ -3,6 +3,7 @@
 #include "platform/Dialog.h"
 #include "platform/Controls.h"
 #include "platform/DC.h"
+#include "platform/ListCtrl.h"
 #include "platform/WndImpl.h"
 #include "res/DialogTemplates.h"
 
@@ -87,6 +88,9 @@ TEST(Dialog, WindowFollowsItsTemplate) {
             break;
         case DlgItemKind::ProgressBar:
             EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CProgressCtrl)));
+            break;
+        case DlgItemKind::ListView:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CListCtrl)));
             break;
         }
     }

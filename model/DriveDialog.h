@@ -1,0 +1,51 @@
+// CDriveDialog: the modal "Select Drive to View" dialog of the open-drive command. It lists the
+// drives of the drive table (platform/DriveTable.h), each with its icon and display name, sorted
+// by name, and its modal run returns the chosen drive's number (its index in the table as the
+// dialog read it) or -1 when the user cancels.
+//
+//     CDriveDialog dialog;
+//     int drive = dialog.DoModal(owner);
+//     if (drive >= 0) scan(dialog.RootPathOf(drive));
+#pragma once
+
+#include "platform/Dialog.h"
+#include "platform/DriveTable.h"
+
+#include <string>
+#include <vector>
+
+class CListCtrl;
+
+class CDriveDialog : public CDialog {
+    QM_DECLARE_DYNAMIC(CDriveDialog)
+public:
+    static constexpr UINT kTemplateId = 104;
+    static constexpr int kDriveListId = 1000;
+
+    CDriveDialog();
+    ~CDriveDialog() override;
+
+    // Reads the drive table and fills the list.
+    bool OnInitDialog() override;
+    // Ends the dialog with the selected drive's number when exactly one item is selected;
+    // otherwise the dialog stays open.
+    void OnOK() override;
+    // Ends the dialog with -1.
+    void OnCancel() override;
+    // A double click on an item: as OnOK, but does nothing without the list.
+    void OnDblclkDriveList();
+    bool OnNotify(UINT id, int code) override;
+
+    // The drive list control; null before the window exists.
+    CListCtrl* GetDriveList() const;
+    // The drives as listed by the last OnInitDialog, by number.
+    const std::vector<DriveInfo>& Drives() const { return drives; }
+    // The root path of a listed drive ("/", "/home/"); empty for a number not in the list.
+    std::string RootPathOf(int drive) const;
+
+private:
+    // The one selected item's drive number, or -1.
+    int SelectedDrive(const CListCtrl* list) const;
+
+    std::vector<DriveInfo> drives;
+};

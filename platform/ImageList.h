@@ -1,0 +1,26 @@
+// CImageList: the small pictures a list control shows beside its items, by index.
+#pragma once
+
+struct DriveInfo;
+struct ImageListImpl;
+
+class CImageList {
+public:
+    CImageList();
+    ~CImageList();
+    CImageList(const CImageList&) = delete;
+    CImageList& operator=(const CImageList&) = delete;
+
+    // An empty list of pictures of `cx` by `cy` pixels; false for an empty size.
+    bool Create(int cx, int cy);
+    // Appends the drive's icon from the desktop's icon theme, or the program's own picture of
+    // its kind when the theme has none. Returns its index, -1 before Create.
+    int AddDriveIcon(const DriveInfo& drive);
+    int GetImageCount() const;
+
+    // Layer internal.
+    ImageListImpl* Impl() const { return m_impl; }
+
+private:
+    ImageListImpl* m_impl = nullptr;
+};

@@ -1,0 +1,244 @@
+// The drive table (which mounts are listed, their kinds and root paths) and the drive picker on
+// a replaced table: its window, the sorted list with icons, and what OK, a double click,
+// Cancel, Escape and the close box return.
+#include "model/DriveDialog.h"
+#include "platform/Controls.h"
+#include "platform/DriveTable.h"
+#include "platform/ImageList.h"
+#include "platform/ListCtrl.h"
+#include "platform/WndImpl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DriveTable, ListsWhatUsersCanScan) {
+    struct Case {
+        const char* fsType;
+        const char* mountPoint;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"ext4", "/", true},
+        {"overlay", "/", true}, // "/" whatever it is
+        {"rootfs", "/", true},
+        {"ext4", "/home", true},
+        {"nfs4", "/srv/share", true},
+        {"vfat", "/media/usb", true},
+        {"btrfs", "/var/lib", true},
+        {"proc", "/proc", false},
+        {"sysfs", "/sys", false},
+        {"cgroup", "/sys/fs/cgroup/cpu", false},
+        {"cgroup2", "/sys/fs/cgroup", false},
+        {"devpts", "/dev/pts", false},
+        {"tmpfs", "/run", false},
+        {"squashfs", "/snap/core/1", false},
+        {"ext4", "relative", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsListedDrive(c.fsType, c.mountPoint), c.listed)
+            << c.fsType << " at " << c.mountPoint;
+}
+
+TEST(DriveTable, KindFollowsDeviceAndFileSystem) {
+    struct Case {
+        const char* device;
+        const char* fsType;
+        const char* mountPoint;
+        DriveKind kind;
+    };
+    const Case cases[] = {
+        {"/dev/nonexistent1", "ext4", "/", DriveKind::Fixed},
+        {"server:/export", "nfs4", "/net/export", DriveKind::Remote},
+        {"//server/share", "cifs", "/mnt/share", DriveKind::Remote},
+        {"user@host:", "fuse.sshfs", "/home/u/remote", DriveKind::Remote},
+        {"/dev/sr0", "iso9660", "/media/cdrom", DriveKind::Optical},
+        {"/dev/nonexistent2", "udf", "/mnt/dvd", DriveKind::Optical},
+        {"tmpfs", "tmpfs", "/tmp", DriveKind::Ram},
+        {"/dev/nonexistent3", "vfat", "/media/user/STICK", DriveKind::Removable},
+        {"/dev/nonexistent4", "exfat", "/run/media/user/CARD", DriveKind::Removable},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DriveKindOf(c.device, c.fsType, c.mountPoint), c.kind) << c.mountPoint;
+}
+
+TEST(DriveTable, RootPathIsTheMountPointWithOneSlash) {
+    EXPECT_EQ(DriveRootPath("/"), "/");
+    EXPECT_EQ(DriveRootPath("/home"), "/home/");
+    EXPECT_EQ(DriveRootPath("/media/usb/"), "/media/usb/");
+    EXPECT_EQ(DriveRootPath("/media/usb//"), "/media/usb/");
+}
+
+TEST(DriveTable, MountedTableHasTheRootAndNoKernelFileSystems) {
+    std::vector<DriveInfo> drives = GetDriveTable();
+    ASSERT_FALSE(drives.empty());
+    int roots = 0;
+    for (const DriveInfo& d : drives) {
+        roots += d.mountPoint == "/" ? 1 : 0;
+        EXPECT_TRUE(IsListedDrive(d.fsType, d.mountPoint)) << d.mountPoint;
+        EXPECT_NE(d.displayName.find("(" + d.mountPoint + ")"), std::string::npos) << d.displayName;
+        for (const DriveInfo& other : drives) {
+            if (&other != &d) {
+                EXPECT_NE(other.mountPoint, d.mountPoint);
+            }
+        }
+    }
+    EXPECT_EQ(roots, 1);
+}
+
+DriveInfo Drive(const std::string& mountPoint, const std::string& name, DriveKind kind) {
+    DriveInfo d;
+    d.mountPoint = mountPoint;
+    d.fsType = "ext4";
+    d.displayName = name + " (" + mountPoint + ")";
+    d.iconNames = {"no-such-icon-in-any-theme"};
+    d.kind = kind;
+    return d;
+}
+
+// Drive numbers 0, 1, 2; by name (ignoring case) the list shows 2, 1, 0.
+class DriveDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDriveTableForTesting([] {
+            return std::vector<DriveInfo>{
+                Drive("/", "Filesystem root", DriveKind::Fixed),
+                Drive("/tmp/qm-backup", "backup", DriveKind::Removable),
+                Drive("/srv/archive", "Archive", DriveKind::Remote),
+            };
+        });
+    }
+    void TearDown() override { SetDriveTableForTesting({}); }
+
+    // Runs the dialog modally; `act` runs inside the modal loop and must end it.
+    static int Run(CDriveDialog& dialog, const std::function<void(CDriveDialog&)>& act) {
+        QTimer::singleShot(0, [&dialog, act] {
+            act(dialog);
+            if (dialog.IsWindowVisible()) {
+                ADD_FAILURE() << "the dialog is still open";
+                dialog.EndDialog(-2);
+            }
+        });
+        return dialog.DoModal(nullptr);
+    }
+
+    static QListWidget* Widget(CDriveDialog& dialog) {
+        return static_cast<QListWidget*>(dialog.GetDriveList()->Impl()->widget);
+    }
+
+    static void DoubleClick(CDriveDialog& dialog, int item) {
+        QWidget* viewport = Widget(dialog)->viewport();
+        QPointF at = Widget(dialog)->visualItemRect(Widget(dialog)->item(item)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(viewport, &e);
+        }
+    }
+
+    static void Key(CWnd* wnd, int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(wnd->Impl()->widget, &press);
+    }
+};
+
+TEST_F(DriveDialogTest, ListsTheTableByNameWithIconsAndNothingSelected) {
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog,
+                  [](CDriveDialog& d) {
+                      EXPECT_EQ(d.GetWindowText(), "Select Drive to View");
+                      CListCtrl* list = d.GetDriveList();
+                      ASSERT_NE(list, nullptr);
+                      ASSERT_EQ(list->GetItemCount(), 3);
+                      EXPECT_EQ(list->GetItemText(0), "Archive (/srv/archive)");
+                      EXPECT_EQ(list->GetItemText(1), "backup (/tmp/qm-backup)");
+                      EXPECT_EQ(list->GetItemText(2), "Filesystem root (/)");
+                      for (int i = 0; i < 3; ++i) {
+                          EXPECT_EQ(list->GetItemData(i), 2 - i);
+                          EXPECT_EQ(list->GetItemState(i, LVIS_SELECTED), 0u);
+                          // No theme has the icon: the built-in picture stands in.
+                          EXPECT_FALSE(Widget(d)->item(i)->icon().isNull()) << i;
+                      }
+                      EXPECT_EQ(list->GetSelectedCount(), 0u);
+                      ASSERT_NE(list->GetImageList(), nullptr);
+                      EXPECT_EQ(list->GetImageList()->GetImageCount(), 3);
+                      EXPECT_EQ(d.RootPathOf(1), "/tmp/qm-backup/");
+                      EXPECT_EQ(d.RootPathOf(3), "");
+                      d.OnCancel();
+                  }),
+              -1);
+}
+
+TEST_F(DriveDialogTest, OkReturnsTheSelectedDrivesNumberAndNothingWithoutASelection) {
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog,
+                  [](CDriveDialog& d) {
+                      auto* ok = dynamic_cast<CButton*>(d.GetDlgItem(IDOK));
+                      ASSERT_NE(ok, nullptr);
+                      ok->Click();
+                      EXPECT_TRUE(d.IsWindowVisible()); // nothing selected: stays open
+                      // The first item shown is drive 2.
+                      ASSERT_TRUE(d.GetDriveList()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED));
+                      // One selection at a time: the second replaces the first.
+                      d.GetDriveList()->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+                      EXPECT_EQ(d.GetDriveList()->GetSelectedCount(), 1u);
+                      ok->Click();
+                  }),
+              1);
+    // Enter presses the default button, OK.
+    EXPECT_EQ(Run(dialog,
+                  [](CDriveDialog& d) {
+                      d.GetDriveList()->SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+                      Key(&d, Qt::Key_Return);
+                  }),
+              0);
+}
+
+TEST_F(DriveDialogTest, DoubleClickOnAnItemChoosesIt) {
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog, [](CDriveDialog& d) { DoubleClick(d, 0); }), 2);
+}
+
+TEST_F(DriveDialogTest, CancelEscapeAndCloseBoxReturnMinusOne) {
+    const std::function<void(CDriveDialog&)> ways[] = {
+        [](CDriveDialog& d) { dynamic_cast<CButton*>(d.GetDlgItem(IDCANCEL))->Click(); },
+        [](CDriveDialog& d) { Key(d.GetDriveList(), Qt::Key_Escape); },
+        [](CDriveDialog& d) {
+            QCloseEvent close;
+            QApplication::sendEvent(d.Impl()->widget, &close);
+        },
+    };
+    for (const auto& way : ways) {
+        CDriveDialog dialog;
+        EXPECT_EQ(Run(dialog,
+                      [&way](CDriveDialog& d) {
+                          d.GetDriveList()->SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                          way(d);
+                      }),
+                  -1);
+    }
+}
+
+TEST_F(DriveDialogTest, EmptyTableGivesAnEmptyList) {
+    SetDriveTableForTesting([] { return std::vector<DriveInfo>{}; });
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog,
+                  [](CDriveDialog& d) {
+                      EXPECT_EQ(d.GetDriveList()->GetItemCount(), 0);
+                      dynamic_cast<CButton*>(d.GetDlgItem(IDOK))->Click();
+                      EXPECT_TRUE(d.IsWindowVisible());
+                      d.OnCancel();
+                  }),
+              -1);
+}
+
+} // namespace
