@@ -1,0 +1,191 @@
+// The Open and Rescan commands of the running application: the drive picker owned by the main
+// window, the scan of the chosen mount point with the window disabled and the view detached,
+// and the map shown from the root afterwards; the scan pictures lent at start-up.
+#include "ConfigHome.h"
+#include "ScanFixture.h"
+#include "app/Commands.h"
+#include "app/MainFrame.h"
+#include "app/QuiltmapperApp.h"
+#include "model/DriveDialog.h"
+#include "model/FolderDialog.h"
+#include "model/FolderTree.h"
+#include "platform/Controls.h"
+#include "platform/DriveTable.h"
+#include "platform/ListCtrl.h"
+#include "view/FolderView.h"
+
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace scantest;
+
+template <class T> T* FindTopLevel() {
+    for (CWnd* w : CWnd::TopLevelWindows())
+        if (auto* found = dynamic_cast<T*>(w); found != nullptr && w->IsWindowVisible())
+            return found;
+    return nullptr;
+}
+
+// What the main window and the view look like while the progress dialog is up.
+struct DuringScan {
+    bool seen = false;
+    bool frameEnabled = true;
+    bool viewAttached = true;
+    bool dialogOwnedByFrame = false;
+};
+
+class OpenCommand : public ConfigHomeTest {
+protected:
+    void SetUp() override {
+        ConfigHomeTest::SetUp();
+        dir = MakeFixtureDir();
+        MakeFolder(dir + "/docs");
+        MakeFile(dir + "/docs/report.txt", 300000);
+        MakeFile(dir + "/big.bin", 5000000);
+        const std::string mount = dir;
+        SetDriveTableForTesting([mount] {
+            DriveInfo root;
+            root.mountPoint = "/";
+            root.displayName = "Filesystem root (/)";
+            DriveInfo fixture;
+            fixture.mountPoint = mount;
+            fixture.displayName = "fixture (" + mount + ")";
+            return std::vector<DriveInfo>{root, fixture};
+        });
+        ASSERT_TRUE(theApp.InitInstance());
+        frame = theApp.mainFrame;
+    }
+    void TearDown() override {
+        if (theApp.mainFrame != nullptr)
+            theApp.mainFrame->OnClose();
+        theApp.ExitInstance();
+        SetDriveTableForTesting({});
+        RemoveFixtureDir(dir);
+        ConfigHomeTest::TearDown();
+    }
+
+    // Answers the drive picker as soon as it runs: `act` gets it while it is modal.
+    void AnswerPicker(std::function<void(CDriveDialog&)> act) {
+        QTimer::singleShot(0, [this, act] {
+            CDriveDialog* picker = FindTopLevel<CDriveDialog>();
+            ASSERT_NE(picker, nullptr);
+            pickerOwner = picker->GetOwner();
+            frameEnabledUnderPicker = frame->IsWindowEnabled();
+            act(*picker);
+        });
+    }
+    // Selects the fixture's item and presses OK; then watches the scan that follows.
+    void ChooseFixture() {
+        AnswerPicker([this](CDriveDialog& picker) {
+            CListCtrl* list = picker.GetDriveList();
+            for (int i = 0; i < list->GetItemCount(); ++i)
+                if (list->GetItemData(i) == 1)
+                    list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+            WatchScan();
+            dynamic_cast<CButton*>(picker.GetDlgItem(IDOK))->Click();
+        });
+    }
+    // The first events that run after this call run inside the scan, which pumps them.
+    void WatchScan() {
+        QTimer::singleShot(0, [this] {
+            auto* progress = FindTopLevel<CFolderDialog>();
+            during.seen = progress != nullptr;
+            during.frameEnabled = frame->IsWindowEnabled();
+            during.viewAttached = theApp.view->GetDocument() != nullptr;
+            during.dialogOwnedByFrame = progress != nullptr && progress->GetOwner() == frame;
+        });
+    }
+
+    void ExpectShownFromTheRoot() {
+        CFolderTree* doc = theApp.document;
+        ASSERT_NE(doc->root, nullptr);
+        EXPECT_EQ(doc->rootPath, dir + "/");
+        EXPECT_EQ(Compare(WalkWithFind(dir, doc->clusterSize), EntriesOf(*doc)), "");
+        EXPECT_NE(doc->freeSpaceName, nullptr);
+        EXPECT_TRUE(frame->IsWindowEnabled());
+        EXPECT_EQ(theApp.view->GetDocument(), doc);
+        EXPECT_EQ(theApp.view->shownFolder, doc->root);
+        EXPECT_EQ(theApp.view->zoomDepth, 0);
+        EXPECT_NE(theApp.view->tileHead, nullptr);
+        EXPECT_EQ(frame->GetWindowText().rfind(dir + "/  -  ", 0), 0u) << frame->GetWindowText();
+        EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr);
+    }
+
+    std::string dir;
+    CMainFrame* frame = nullptr;
+    CWnd* pickerOwner = nullptr;
+    bool frameEnabledUnderPicker = true;
+    DuringScan during;
+};
+
+TEST_F(OpenCommand, StartUpLendsTheScanPicturesToTheProgressDialog) {
+    EXPECT_EQ(CFolderDialog::GetAnimationFrames(), theApp.scanBitmaps);
+    for (const CBitmap& picture : theApp.scanBitmaps) {
+        EXPECT_TRUE(picture.IsValid());
+        EXPECT_EQ(picture.GetSize(), CSize(128, 48));
+    }
+}
+
+TEST_F(OpenCommand, ChosenDriveIsScannedUnderTheProgressDialogAndShownFromItsRoot) {
+    FastClock clock; // the one-second hold at the end passes at once
+    ChooseFixture();
+    frame->SendCommand(ID_FILE_OPEN);
+
+    EXPECT_EQ(pickerOwner, frame);
+    EXPECT_FALSE(frameEnabledUnderPicker);
+    ASSERT_TRUE(during.seen);
+    EXPECT_FALSE(during.frameEnabled);
+    EXPECT_FALSE(during.viewAttached);
+    EXPECT_TRUE(during.dialogOwnedByFrame);
+    ExpectShownFromTheRoot();
+    EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_RESCAN_DRIVE));
+}
+
+TEST_F(OpenCommand, CancelledPickerLeavesTheMapAsItWas) {
+    FastClock clock;
+    ChooseFixture();
+    frame->SendCommand(ID_FILE_OPEN);
+    const FolderNode* root = theApp.document->root;
+    const std::string title = frame->GetWindowText();
+
+    AnswerPicker([](CDriveDialog& picker) { picker.OnCancel(); });
+    frame->SendCommand(ID_FILE_OPEN);
+    EXPECT_EQ(theApp.document->root, root);
+    EXPECT_EQ(theApp.document->rootPath, dir + "/");
+    EXPECT_EQ(theApp.view->shownFolder, root);
+    EXPECT_EQ(frame->GetWindowText(), title);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+}
+
+TEST_F(OpenCommand, RescanReadsTheDriveAgainAndShowsTheRootUnzoomed) {
+    FastClock clock;
+    ChooseFixture();
+    frame->SendCommand(ID_FILE_OPEN);
+    MakeFile(dir + "/docs/added.dat", 7000000);
+    FolderNode* root = theApp.document->root;
+    for (std::uint32_t i = 0; i < root->count; ++i)
+        if (root->children[i] != nullptr)
+            theApp.view->shownFolder = root->children[i]; // as if zoomed into docs
+    theApp.view->zoomDepth = 1;
+
+    WatchScan();
+    frame->SendCommand(ID_RESCAN_DRIVE);
+    ASSERT_TRUE(during.seen);
+    EXPECT_FALSE(during.frameEnabled);
+    EXPECT_FALSE(during.viewAttached);
+    ExpectShownFromTheRoot(); // the walk now has added.dat
+}
+
+TEST_F(OpenCommand, RescanWithoutADriveDetachesAndAttachesTheEmptyMap) {
+    frame->SendCommand(ID_RESCAN_DRIVE);
+    EXPECT_EQ(theApp.document->root, nullptr);
+    EXPECT_EQ(theApp.view->GetDocument(), theApp.document);
+    EXPECT_EQ(theApp.view->shownFolder, nullptr);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr);
+}
+
+} // namespace
