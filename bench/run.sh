@@ -138,5 +138,5 @@ for b in "$bin"/*_bench; do
     [ -x "$b" ] || continue
     echo
     echo "== $(basename "$b") =="
-    BENCHMARK_COLOR=false QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b"
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$b" --benchmark_color=false
 done
