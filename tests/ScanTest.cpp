@@ -45,15 +45,19 @@ int Find(const FolderNode* node, const std::string& name) {
     return -1;
 }
 
-// Descriptors this process has open.
-int OpenDescriptors() {
+// Folders this process has open (the window system keeps other descriptors of its own).
+int OpenFolderDescriptors() {
     int n = 0;
     if (DIR* dir = opendir("/proc/self/fd")) {
-        while (readdir(dir) != nullptr)
-            ++n;
+        while (dirent* entry = readdir(dir)) {
+            struct stat st {};
+            std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            if (entry->d_name[0] != '.' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                ++n;
+        }
         closedir(dir);
     }
-    return n;
+    return n - 1; // the listing of /proc/self/fd itself
 }
 
 // A tree with what a real drive holds: sizes around the cluster size, a sparse file above
@@ -415,8 +419,7 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     FastClock clock;
     CFolderTree tree;
     ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
-    // Counted once the window system has what it keeps open after a first dialog.
-    int descriptors = OpenDescriptors();
+    int descriptors = OpenFolderDescriptors();
     std::uint64_t files = tree.fileCount;
     std::uint64_t cluster = tree.clusterSize;
     ASSERT_EQ(files, 40u);
@@ -425,7 +428,7 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     CancellingDialog dialog(8);
     EXPECT_FALSE(tree.Open(tree.rootPath, true, nullptr, &dialog));
     // Every level closed its folder on the way out.
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(OpenFolderDescriptors(), descriptors);
     EXPECT_EQ(tree.root, nullptr);
     EXPECT_EQ(tree.freeSpaceName, nullptr);
     EXPECT_TRUE(tree.rootPath.empty());
@@ -442,7 +445,7 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     EXPECT_EQ(tree.root, nullptr);
     EXPECT_TRUE(tree.Open(f.dir, true, nullptr));
     EXPECT_EQ(tree.fileCount, files);
-    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_EQ(OpenFolderDescriptors(), descriptors);
 }
 
 // A dialog that notes the tick count of the walk at each progress report.
