@@ -2,6 +2,8 @@
 
 #include <gio/gunixmounts.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +89,8 @@ std::vector<DriveInfo> ReadMountTable() {
         if (!IsListedDrive(g_unix_mount_get_fs_type(entry), g_unix_mount_get_mount_path(entry)))
             continue;
         DriveInfo d = FromMountEntry(entry);
+        if (!MountPointIsFolder(d.mountPoint, d.kind))
+            continue;
         // A later mount on the same point covers the earlier one: it is what a scan sees.
         bool replaced = false;
         for (DriveInfo& seen : drives)
@@ -134,6 +138,13 @@ bool IsListedDrive(const std::string& fsType, const std::string& mountPoint) {
     if (mountPoint.empty() || mountPoint.front() != '/')
         return false;
     return !g_unix_is_system_fs_type(fsType.c_str()) && !IsAlsoLeftOut(fsType);
+}
+
+bool MountPointIsFolder(const std::string& mountPoint, DriveKind kind) {
+    if (kind == DriveKind::Remote)
+        return true;
+    struct stat st {};
+    return stat(mountPoint.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 DriveKind DriveKindOf(const std::string& device, const std::string& fsType,

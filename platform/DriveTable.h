@@ -31,6 +31,10 @@ std::string DriveRootPath(const std::string& mountPoint);
 
 // Whether a file system of that type at that mount point belongs in the table.
 bool IsListedDrive(const std::string& fsType, const std::string& mountPoint);
+// False for a mount point that is not a folder: a single file bound over another, as
+// containers do with /etc/hosts. Remote drives are not asked, so a server that does not answer
+// cannot hold the caller up.
+bool MountPointIsFolder(const std::string& mountPoint, DriveKind kind);
 // The kind of a drive from its device and file-system type (and, for devices that the kernel
 // marks as removable or that are mounted below the desktop's media folders, its mount point).
 DriveKind DriveKindOf(const std::string& device, const std::string& fsType,

@@ -14,6 +14,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -67,6 +69,19 @@ TEST(DriveTable, KindFollowsDeviceAndFileSystem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DriveKindOf(c.device, c.fsType, c.mountPoint), c.kind) << c.mountPoint;
+}
+
+TEST(DriveTable, FilesBoundOverFilesAreNoDrives) {
+    std::string dir = std::string(::testing::TempDir()) + "qm-mounts-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::string file = dir + "/hosts";
+    std::ofstream(file) << "127.0.0.1 localhost\n";
+    EXPECT_TRUE(MountPointIsFolder(dir, DriveKind::Fixed));
+    EXPECT_FALSE(MountPointIsFolder(file, DriveKind::Fixed));
+    EXPECT_FALSE(MountPointIsFolder(dir + "/gone", DriveKind::Removable));
+    // A remote mount point is not looked at: its server may not answer.
+    EXPECT_TRUE(MountPointIsFolder(dir + "/gone", DriveKind::Remote));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DriveTable, RootPathIsTheMountPointWithOneSlash) {
