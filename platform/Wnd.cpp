@@ -212,7 +212,9 @@ void QmCanvas::moveEvent(QMoveEvent*) {
 
 void QmCanvas::closeEvent(QCloseEvent* e) {
     e->ignore();
-    if (impl == nullptr)
+    // A disabled window takes no input, its close box included: a modal dialog or a long piece
+    // of work runs over it and still needs it.
+    if (impl == nullptr || !isEnabled())
         return;
     DispatchGuard guard;
     impl->wnd->OnClose();

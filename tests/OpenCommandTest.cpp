@@ -14,6 +14,10 @@
 #include "platform/ListCtrl.h"
 #include "view/FolderView.h"
 
+#include "platform/WndImpl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -177,6 +181,31 @@ TEST_F(OpenCommand, RescanReadsTheDriveAgainAndShowsTheRootUnzoomed) {
     EXPECT_FALSE(during.frameEnabled);
     EXPECT_FALSE(during.viewAttached);
     ExpectShownFromTheRoot(); // the walk now has added.dat
+}
+
+// A disabled window takes no input, its close box included, as long as the picker or the scan
+// runs over it.
+TEST_F(OpenCommand, MainWindowStaysWhileThePickerOrTheScanRuns) {
+    FastClock clock;
+    auto tryClose = [this] {
+        QCloseEvent close;
+        QApplication::sendEvent(frame->Impl()->widget, &close);
+    };
+    AnswerPicker([&](CDriveDialog& picker) {
+        tryClose();
+        ASSERT_EQ(theApp.mainFrame, frame);
+        CListCtrl* list = picker.GetDriveList();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemData(i) == 1)
+                list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+        QTimer::singleShot(0, tryClose); // runs inside the scan
+        picker.OnOK();
+    });
+    frame->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(theApp.mainFrame, frame);
+    ExpectShownFromTheRoot();
+    tryClose(); // enabled again: now it closes
+    EXPECT_EQ(theApp.mainFrame, nullptr);
 }
 
 TEST_F(OpenCommand, RescanWithoutADriveDetachesAndAttachesTheEmptyMap) {
