@@ -5,7 +5,7 @@
  *
  *   gentree DIR [SEED]
  *
- * DIR must not exist. On success DIR/.qm-bench-complete holds the seed and the counts. */
+ * DIR must not exist. On success DIR/.qm-bench-complete holds the generator seed and the counts. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>

@@ -15,20 +15,6 @@ QM_IMPLEMENT_DYNAMIC(CButton, CWnd, 0xFFFF)
 QM_IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd, 0xFFFF)
 
 namespace {
-CREATESTRUCT ControlCreateStruct(const char* text, DWORD style, const CRect& rect, CWnd* parent,
-                                 UINT id) {
-    CREATESTRUCT cs;
-    cs.lpszName = text;
-    cs.style = style | WS_CHILD;
-    cs.x = rect.left;
-    cs.y = rect.top;
-    cs.cx = rect.Width();
-    cs.cy = rect.Height();
-    cs.hwndParent = parent;
-    cs.id = id;
-    return cs;
-}
-
 bool CanCreateChild(const CWnd* self, const CWnd* parent) {
     return !self->IsWindow() && parent != nullptr && parent->IsWindow();
 }
@@ -91,7 +77,7 @@ bool CStatic::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
         horizontal = Qt::AlignRight;
     label->setAlignment(horizontal | Qt::AlignTop);
     impl->widget = label;
-    return AttachImpl(impl, ControlCreateStruct(text, style, rect, parent, id));
+    return AttachImpl(impl, ChildCreateStruct(text, style, rect, parent, id));
 }
 
 // ---- CButton ----
@@ -111,7 +97,7 @@ bool CButton::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
         if (CWnd* owner = GetParent())
             owner->OnCommand(GetDlgCtrlID());
     });
-    return AttachImpl(impl, ControlCreateStruct(text, style, rect, parent, id));
+    return AttachImpl(impl, ChildCreateStruct(text, style, rect, parent, id));
 }
 
 void CButton::Click() {
@@ -131,7 +117,7 @@ bool CProgressCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id
     bar->setValue(0);
     bar->setTextVisible(false);
     impl->widget = bar;
-    return AttachImpl(impl, ControlCreateStruct(nullptr, style, rect, parent, id));
+    return AttachImpl(impl, ChildCreateStruct(nullptr, style, rect, parent, id));
 }
 
 void CProgressCtrl::SetRange(int lower, int upper) {

@@ -55,15 +55,7 @@ bool CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
             owner->OnNotify(GetDlgCtrlID(), NM_DBLCLK);
     });
 
-    CREATESTRUCT cs;
-    cs.style = style | WS_CHILD;
-    cs.x = rect.left;
-    cs.y = rect.top;
-    cs.cx = rect.Width();
-    cs.cy = rect.Height();
-    cs.hwndParent = parent;
-    cs.id = id;
-    return AttachImpl(impl, cs);
+    return AttachImpl(impl, ChildCreateStruct(nullptr, style, rect, parent, id));
 }
 
 void CListCtrl::SetImageList(std::unique_ptr<CImageList> images) {

@@ -104,6 +104,20 @@ WndDispatchGuard::~WndDispatchGuard() {
     --g_dispatchDepth;
 }
 
+CREATESTRUCT ChildCreateStruct(const char* text, DWORD style, const CRect& rect, CWnd* parent,
+                               UINT id) {
+    CREATESTRUCT cs;
+    cs.lpszName = text;
+    cs.style = style | WS_CHILD;
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.Width();
+    cs.cy = rect.Height();
+    cs.hwndParent = parent;
+    cs.id = id;
+    return cs;
+}
+
 // ---- WndImpl ----
 
 WndImpl::~WndImpl() {

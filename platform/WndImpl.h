@@ -82,6 +82,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
+// The creation record of a control: a child of `parent` at `rect` (parent client coordinates).
+CREATESTRUCT ChildCreateStruct(const char* text, DWORD style, const CRect& rect, CWnd* parent,
+                               UINT id);
+
 // Conversions between the layer's types and Qt's.
 inline QRect ToQRect(const CRect& r) {
     return QRect(r.left, r.top, r.Width(), r.Height());
