@@ -71,10 +71,11 @@ void CFolderDialog::Update(CFolderTree* tree) {
         SetDlgItemInt(kFoldersId, static_cast<UINT>(foldersFound), true);
     if (tree != nullptr) {
         // Without used bytes (an empty volume, or sizes that could not be read) there is no
-        // share to show: the bar stays at its start until the final display fills it.
-        std::uint64_t pos = 0;
+        // share to show: the bar stays at its start until the final display fills it. In 128
+        // bits: found bytes times 4096 leave 64 bits above 4 PiB.
+        unsigned __int128 pos = 0;
         if (tree->usedBytes != 0)
-            pos = tree->scannedBytes * std::uint64_t{kBarEnd} / tree->usedBytes;
+            pos = static_cast<unsigned __int128>(tree->scannedBytes) * kBarEnd / tree->usedBytes;
         SetProgress(pos > kBarEnd ? kBarEnd : static_cast<int>(pos));
     }
     filesChanged = 0;

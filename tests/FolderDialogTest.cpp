@@ -177,6 +177,8 @@ TEST_F(FolderDialogTest, BarComparesFoundWithUsedBytes) {
     };
     for (Case c : {Case{500, 1000, 2048}, Case{1000, 1000, 4096}, Case{3000, 1000, 4096},
                    Case{999, 1000, 4091}, Case{1ull << 40, 1ull << 41, 2048},
+                   // found bytes times 4096 leave 64 bits (volumes above 4 PiB, sparse files)
+                   Case{1ull << 52, 1ull << 53, 2048}, Case{1ull << 62, 3ull << 62, 1365},
                    Case{12345, 0, 0}}) { // no used bytes: no division, the bar stays at 0
         dlg.Reset();
         tree.scannedBytes = c.scanned;
