@@ -1,5 +1,5 @@
-// Folder records: the name rule, growth, the size sort, the folder sums and the links to the
-// parent.
+// Folder records: the name rule, growth and trimming, the size sort, the folder sums and the
+// links to the parent.
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,28 +205,66 @@ TEST(FolderNode, SortingNoneOrOneEntryChangesNothing) {
 }
 
 TEST(FolderNode, LargeFolderSortsLikeAStableSort) {
-    FolderNode node;
-    std::vector<std::uint64_t> sizes;
-    std::uint64_t x = 12345;
-    for (int i = 0; i < 1000; ++i) {
-        x = x * 6364136223846793005ull + 1442695040888963407ull;
-        // Few distinct values in some bytes, so ties and carries across bytes both occur.
-        std::uint64_t size = (x >> 20) & (i % 2 == 0 ? 0xFF00FF00FFull : 0x7);
-        sizes.push_back(size);
-        Add(&node, std::to_string(i), size, i % 5 == 0);
-    }
-    node.SortBySize();
-    std::vector<int> expected(sizes.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        expected[i] = static_cast<int>(i);
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](int l, int r) { return sizes[l] > sizes[r]; });
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        ASSERT_EQ(node.names[k], std::to_string(expected[k])) << "slot " << k;
-        if (node.children[k] != nullptr) {
-            ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k));
+    // Passes over bytes in which all sizes agree are left out, so a sort may end after an odd
+    // number of passes, or make none; the order must be that of a stable sort all the same.
+    struct Case {
+        const char* what;
+        std::uint64_t evenMask, oddMask; // of the random sizes at even and odd positions
+    };
+    const Case cases[] = {
+        {"low byte", 0xFF, 0xFF},
+        {"second byte", 0xFF00, 0xFF00},
+        {"two bytes", 0xFF00FF, 0xFF00FF},
+        {"bytes far apart", 0xFF0000FF0000, 0xFF0000FF0000},
+        {"every byte", ~0ull, ~0ull},
+        {"few values", 0x3, 0x3},
+        {"all equal", 0, 0},
+        {"ties and carries across bytes", 0xFF00FF00FF, 0x7},
+    };
+    std::mt19937_64 random(7);
+    for (const Case& c : cases) {
+        FolderNode node;
+        std::vector<std::uint64_t> sizes;
+        for (int i = 0; i < 1000; ++i) {
+            // Bit 32 set throughout: one byte that never varies.
+            std::uint64_t size = (random() & (i % 2 == 0 ? c.evenMask : c.oddMask)) | (1ull << 32);
+            sizes.push_back(size);
+            Add(&node, std::to_string(i), size, i % 3 == 0);
         }
+        node.SortBySize();
+        std::vector<int> expected(sizes.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<int>(i);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int l, int r) { return sizes[l] > sizes[r]; });
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_EQ(node.sizes[k], sizes[expected[k]]) << c.what << " slot " << k;
+            ASSERT_EQ(node.names[k], std::to_string(expected[k])) << c.what << " slot " << k;
+            if (node.children[k] != nullptr) {
+                ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k)) << c.what;
+            }
+        }
+        EXPECT_EQ(node.capacity, 1024u) << c.what; // the sort keeps the record's arrays
     }
+}
+
+TEST(FolderNode, TrimKeepsEntriesAndGrowsAgain) {
+    FolderNode node;
+    for (int i = 0; i < 5; ++i)
+        node.AddFile(nullptr, "e", 1, static_cast<std::uint64_t>(i), false);
+    ASSERT_EQ(node.capacity, 8u);
+    node.Trim();
+    EXPECT_EQ(node.capacity, 5u);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(node.sizes[i], i);
+    node.AddFile(nullptr, "f", 1, 9, false);
+    EXPECT_EQ(node.capacity, 10u);
+    EXPECT_STREQ(node.names[5], "f");
+
+    FolderNode small;
+    small.AddFile(nullptr, "a", 1, 1, false);
+    small.Trim();
+    EXPECT_EQ(small.capacity, 2u);
 }
 
 TEST(FolderNode, DestroyingARecordFreesItsSubtree) {

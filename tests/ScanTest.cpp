@@ -7,14 +7,12 @@
 #include "platform/DirectorySearch.h"
 #include "tests/ScanFixture.h"
 
-#include <algorithm>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
-#include <random>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -585,60 +583,6 @@ TEST(Scan, PathsAtTheFileSystemLimit) {
         ++walked;
     }
     EXPECT_EQ(walked, fits + 1);
-}
-
-TEST(FolderNode, SortMatchesAStableSortWhateverBytesVary) {
-    // Passes over bytes in which all sizes agree are left out, so a sort may end after an odd
-    // number of passes; the order must be that of a stable sort all the same.
-    std::mt19937_64 random(7);
-    for (std::uint64_t mask :
-         {0xFFull, 0xFF00ull, 0xFF00FFull, 0xFF0000FF0000ull, ~0ull, 0x3ull, 0ull}) {
-        FolderNode node;
-        std::vector<std::pair<std::uint64_t, int>> expected;
-        for (int i = 0; i < 300; ++i) {
-            std::uint64_t size = (random() & mask) | 0x100000000ull;
-            std::string name = std::to_string(i);
-            if (i % 3 == 0)
-                node.AddFolder(name.c_str(), static_cast<std::uint32_t>(name.size()),
-                               new FolderNode, false);
-            else
-                node.AddFile(nullptr, name.c_str(), static_cast<std::uint32_t>(name.size()), 0,
-                             false);
-            node.sizes[i] = size; // the sizes to sort, files and folders alike
-            expected.push_back({size, i});
-        }
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        node.SortBySize();
-        for (std::uint32_t k = 0; k < node.count; ++k) {
-            ASSERT_EQ(node.sizes[k], expected[k].first) << std::hex << mask << " slot " << k;
-            ASSERT_EQ(std::string(node.names[k]), std::to_string(expected[k].second))
-                << std::hex << mask << " slot " << k;
-            if (node.children[k] != nullptr) {
-                ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k));
-            }
-        }
-        EXPECT_EQ(node.capacity, 512u);
-    }
-}
-
-TEST(FolderNode, TrimKeepsEntriesAndGrowsAgain) {
-    FolderNode node;
-    for (int i = 0; i < 5; ++i)
-        node.AddFile(nullptr, "e", 1, static_cast<std::uint64_t>(i), false);
-    ASSERT_EQ(node.capacity, 8u);
-    node.Trim();
-    EXPECT_EQ(node.capacity, 5u);
-    for (std::uint32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(node.sizes[i], i);
-    node.AddFile(nullptr, "f", 1, 9, false);
-    EXPECT_EQ(node.capacity, 10u);
-    EXPECT_STREQ(node.names[5], "f");
-
-    FolderNode small;
-    small.AddFile(nullptr, "a", 1, 1, false);
-    small.Trim();
-    EXPECT_EQ(small.capacity, 2u);
 }
 
 } // namespace
