@@ -45,8 +45,14 @@ int CExFrameWnd::OnCreate(CREATESTRUCT* cs) {
 void CExFrameWnd::OnParentNotify(UINT message, LPARAM lParam) {
     CFrameWnd::OnParentNotify(message, lParam);
     UINT event = LOWORD(message);
-    if (event == WM_CREATE || event == WM_DESTROY)
-        RecalcLayout(true);
+    if (event != WM_CREATE && event != WM_DESTROY)
+        return;
+    // A child is told of before it leaves the child list: the one that goes gets no column.
+    CWnd* before = leavingChild;
+    if (event == WM_DESTROY)
+        leavingChild = reinterpret_cast<CWnd*>(lParam);
+    RecalcLayout(true);
+    leavingChild = before;
 }
 
 void CExFrameWnd::OnWindowPosChanged(WINDOWPOS* wp) {
@@ -63,7 +69,7 @@ void CExFrameWnd::RecalcLayout(bool) {
     m_bInRecalcLayout = true;
     CRect client;
     GetClientRect(&client);
-    ArrangeColumns(0, client.Height(), nullptr);
+    ArrangeColumns(0, client.Height(), leavingChild);
     m_bInRecalcLayout = false;
 }
 

@@ -41,4 +41,6 @@ protected:
     void ArrangeColumns(std::int32_t top, std::int32_t height, const CWnd* skip);
 
     CEvent* moveEvent = nullptr;
+    // The child whose end is being told of, while the columns are arranged for the others.
+    CWnd* leavingChild = nullptr;
 };

@@ -58,6 +58,26 @@ TEST(ExFrameWnd, ChildrenShareTheWidthInColumns) {
     }
 }
 
+TEST(ExFrameWnd, OnlyChildrenComingAndGoingRearrange) {
+    auto frame = MakeFrame(600, 400);
+    Child first;
+    ASSERT_TRUE(first.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 5, 5), frame.get(), 3));
+    EXPECT_EQ(first.Placed(), CRect(0, 0, 600, 400));
+    {
+        Child second;
+        ASSERT_TRUE(second.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 5, 5), frame.get(), 4));
+        EXPECT_EQ(first.Placed().Width(), 300);
+    }
+    EXPECT_EQ(first.Placed(), CRect(0, 0, 600, 400)); // the second child went
+
+    // A click on a child is told to its parent too; the columns stay as they are.
+    first.SetWindowPos(nullptr, 5, 5, 10, 10, SWP_NOZORDER);
+    frame->OnParentNotify(static_cast<UINT>(MAKELPARAM(WM_LBUTTONDOWN, 3)), 0);
+    EXPECT_EQ(first.Placed(), CRect(5, 5, 15, 15));
+    frame->OnParentNotify(static_cast<UINT>(MAKELPARAM(WM_CREATE, 0x7FFF)), 0);
+    EXPECT_EQ(first.Placed(), CRect(0, 0, 600, 400));
+}
+
 TEST(ExFrameWnd, FrameWithoutChildrenLeavesTheFlagClear) {
     auto frame = MakeFrame(400, 300);
     frame->RecalcLayout();
