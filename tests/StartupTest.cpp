@@ -6,6 +6,8 @@
 #include "app/QuiltmapperApp.h"
 #include "framework/EventHub.h"
 #include "model/FolderTree.h"
+#include "platform/WndImpl.h"
+#include "tests/FixtureTree.h"
 #include "view/FolderView.h"
 
 #include <filesystem>
@@ -69,14 +71,37 @@ TEST_F(Startup, ShowsAnEmptyMapWithOnlyOpenSetupAndAboutEnabled) {
     EXPECT_EQ(theApp.document, nullptr);
 }
 
-TEST_F(Startup, FreeSpaceCommandTogglesTheViewAndTheButton) {
+bool HasFreeSpaceTile(const CFolderView& view) {
+    for (const Tile* t = view.tileHead; t != nullptr; t = t->next)
+        if ((t->flags & TILE_SPECIAL) != 0)
+            return true;
+    return false;
+}
+
+// The free-space rectangle goes and comes back with the button, and the map on screen
+// follows at once.
+TEST_F(Startup, FreeSpaceCommandTogglesTheMapAndTheButton) {
     ASSERT_TRUE(theApp.InitInstance());
     CMainFrame* frame = theApp.mainFrame;
+    CFolderView* view = theApp.view;
+    view->SetDocument(nullptr);
+    fixture::BuildFixtureTree(*theApp.document);
+    view->SetDocument(theApp.document);
+    ASSERT_TRUE(HasFreeSpaceTile(*view));
+    QImage& shown = view->Impl()->backBuffer;
+
     const int index = frame->toolBar.CommandToIndex(ID_SHOW_FREE_SPACE);
     for (int expected : {0, 1}) {
+        SCOPED_TRACE(expected);
+        const QImage before = shown.copy();
         frame->SendCommand(ID_SHOW_FREE_SPACE);
-        EXPECT_EQ(theApp.view->showFreeSpace, expected);
+        EXPECT_EQ(view->showFreeSpace, expected);
         EXPECT_EQ((frame->toolBar.GetButtonStyle(index) & TBBS_PRESSED) != 0, expected == 1);
+        EXPECT_EQ(HasFreeSpaceTile(*view), expected == 1);
+        const QImage painted = shown.copy();
+        EXPECT_NE(painted, before);
+        view->Redraw();
+        EXPECT_EQ(painted, shown) << "the new map was not painted at once";
     }
     frame->OnClose();
     theApp.ExitInstance();
