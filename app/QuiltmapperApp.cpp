@@ -111,7 +111,5 @@ void CQuiltmapperApp::OnShowFreeSpace() {
         return;
     const bool on = view->showFreeSpace == 0;
     mainFrame->toolBar.SetToggleState(1, on);
-    view->showFreeSpace = on ? 1 : 0;
-    view->Relayout();
-    view->Invalidate();
+    view->SetShowFreeSpace(on ? 1 : 0);
 }

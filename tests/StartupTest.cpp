@@ -103,6 +103,11 @@ TEST_F(Startup, FreeSpaceCommandTogglesTheMapAndTheButton) {
         view->Redraw();
         EXPECT_EQ(painted, shown) << "the new map was not painted at once";
     }
+
+    // Setting the switch to what it is changes nothing.
+    view->selectedTile = view->tileHead;
+    view->SetShowFreeSpace(1);
+    EXPECT_EQ(view->selectedTile, view->tileHead);
     frame->OnClose();
     theApp.ExitInstance();
 }

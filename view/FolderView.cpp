@@ -41,6 +41,13 @@ void CFolderView::OnUpdate(CFreeDoc*) {
     Redraw();
 }
 
+void CFolderView::SetShowFreeSpace(std::int32_t on) {
+    if (on == showFreeSpace)
+        return;
+    showFreeSpace = on;
+    OnUpdate(GetDocument());
+}
+
 // The platform repaints the whole view after a size change, so only the layout is rebuilt.
 void CFolderView::OnSize(UINT type, int cx, int cy) {
     CFreeView::OnSize(type, cx, cy);

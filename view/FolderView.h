@@ -37,6 +37,8 @@ public:
     void OnUpdate(CFreeDoc* doc) override;
     void OnSize(UINT type, int cx, int cy) override;
     CFolderTree* GetTree() const;
+    // Shows or hides the free-space entry; a change refreshes the title and redraws the map.
+    void SetShowFreeSpace(std::int32_t on);
 
     // Layout.
     void LayoutFolder(int x, int y, int w, int h, FolderNode* folder, std::int32_t depth);
