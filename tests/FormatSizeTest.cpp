@@ -138,12 +138,15 @@ TEST(FormatSize, RootPathsJoinWithOneSeparator) {
     struct RootCase {
         const char* root;
         const char* entry;
+        const char* folder;
     };
     for (const RootCase& c :
-         {RootCase{"/", "/docs/report.txt"}, RootCase{"/media/usb/", "/media/usb/docs/report.txt"},
-          RootCase{"/media/usb", "/media/usb/docs/report.txt"}}) {
+         {RootCase{"/", "/docs/report.txt", "/docs/"},
+          RootCase{"/media/usb/", "/media/usb/docs/report.txt", "/media/usb/docs/"},
+          RootCase{"/media/usb", "/media/usb/docs/report.txt", "/media/usb/docs/"}}) {
         t.tree.rootPath = c.root;
         EXPECT_EQ(EntryPath(&t.tree, &tile), c.entry) << c.root;
+        EXPECT_EQ(FolderPath(&t.tree, t.docs), c.folder) << c.root;
     }
     EXPECT_EQ(EntryPath(nullptr, &tile), "");
     EXPECT_EQ(EntryPath(&t.tree, nullptr), "");

@@ -47,8 +47,7 @@ void CFolderView::UpdateTitle() {
     } else if (shownFolder != nullptr) {
         const std::uint64_t size =
             shownFolder == tree->root ? tree->totalBytes : shownFolder->TotalSize();
-        title = tree->rootPath;
-        AppendFolderPath(shownFolder, title);
+        title = FolderPath(tree, shownFolder);
         title += kSeparator;
         title += FormatSize(size, tree->totalBytes, false);
         title += kTotal;

@@ -62,15 +62,19 @@ void AppendFolderPath(const FolderNode* folder, std::string& text) {
     }
 }
 
-std::string FolderPath(const CFolderTree* tree, const Tile* tile) {
-    if (tree == nullptr || tile == nullptr)
+std::string FolderPath(const CFolderTree* tree, const FolderNode* folder) {
+    if (tree == nullptr)
         return {};
     std::string path = tree->rootPath;
     // The root path ends in "/"; one that does not still gets a separator before the names.
     if (!path.empty() && path.back() != '/')
         path += '/';
-    AppendFolderPath(tile->folder, path);
+    AppendFolderPath(folder, path);
     return path;
+}
+
+std::string FolderPath(const CFolderTree* tree, const Tile* tile) {
+    return tile != nullptr ? FolderPath(tree, tile->folder) : std::string();
 }
 
 std::string EntryPath(const CFolderTree* tree, const Tile* tile) {

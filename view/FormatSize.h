@@ -16,5 +16,7 @@ std::string FormatSize(std::uint64_t value, std::uint64_t total, bool percent);
 void AppendFolderPath(const FolderNode* folder, std::string& text);
 // rootPath + folder path + the entry's name.
 std::string EntryPath(const CFolderTree* tree, const Tile* tile);
-// rootPath + folder path (ends with "/").
+// rootPath + the path of `folder` below the root (ends with "/").
+std::string FolderPath(const CFolderTree* tree, const FolderNode* folder);
+// rootPath + the path of the tile's folder (ends with "/").
 std::string FolderPath(const CFolderTree* tree, const Tile* tile);
