@@ -36,18 +36,19 @@ constexpr std::array<TileColors, 8> kRainbowColors = {{
     {RGB(255, 127, 255), RGB(255, 191, 255), RGB(191, 127, 191)},
 }};
 
-// Schemes 2 ("White") to 11 ("Violet"): one triple each, whatever the depth.
+// Schemes 2 ("White") to 11 ("Violet"): one triple each, whatever the depth. The coloured
+// ones are rows of the rainbow (all but its gray).
 constexpr std::array<TileColors, kSchemeCount - 2> kFixedColors = {{
     {RGB(255, 255, 255), RGB(255, 255, 255), RGB(191, 191, 191)},
     {RGB(191, 191, 191), RGB(255, 255, 255), RGB(127, 127, 127)},
     {RGB(127, 127, 127), RGB(191, 191, 191), RGB(63, 63, 63)},
-    {RGB(255, 127, 127), RGB(255, 159, 159), RGB(191, 127, 127)},
-    {RGB(255, 191, 127), RGB(255, 223, 191), RGB(191, 159, 159)},
-    {RGB(255, 255, 0), RGB(255, 255, 191), RGB(191, 191, 63)},
-    {RGB(127, 255, 127), RGB(191, 255, 191), RGB(127, 191, 127)},
-    {RGB(127, 255, 255), RGB(223, 255, 255), RGB(127, 191, 191)},
-    {RGB(191, 191, 255), RGB(223, 223, 255), RGB(159, 159, 255)},
-    {RGB(255, 127, 255), RGB(255, 191, 255), RGB(191, 127, 191)},
+    kRainbowColors[0],
+    kRainbowColors[1],
+    kRainbowColors[2],
+    kRainbowColors[3],
+    kRainbowColors[4],
+    kRainbowColors[5],
+    kRainbowColors[7],
 }};
 
 // The colours the map realizes on palette displays.
