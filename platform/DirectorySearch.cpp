@@ -92,6 +92,13 @@ int OpenFolderBeneath(int parentFd, const char* name, const struct stat& looked)
     }
     return fd;
 }
+
+// One entry's name as a listing gives it: not empty, not "." or "..", no "/".
+bool IsEntryName(const char* name) {
+    if (name[0] == '\0' || std::strchr(name, '/') != nullptr)
+        return false;
+    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
 } // namespace
 
 CDirectorySearch::~CDirectorySearch() {
@@ -116,7 +123,7 @@ bool CDirectorySearch::OpenRoot(const char* path) {
 
 bool CDirectorySearch::OpenChild(const CDirectorySearch& parent, const char* name) {
     Close();
-    if (!parent.IsOpen())
+    if (!parent.IsOpen() || !IsEntryName(name))
         return false;
     // Look before opening: opening an automount point would mount it, and the device number
     // tells another file system before anything of it is touched.

@@ -35,9 +35,10 @@ public:
     // Opens the folder at `path` as the root of a scan; the folders opened below it must lie on
     // its file system. Links on the way to the root are followed: the user named that path.
     bool OpenRoot(const char* path);
-    // Opens the subfolder `name` of the open folder `parent`. False when the parent is not
-    // open, the item is no longer a folder (or is a link), cannot be read, or lies on another
-    // file system than the root.
+    // Opens the subfolder `name` of the open folder `parent`; `name` is one entry's name as Next
+    // gave it. False when the parent is not open, the name is not one entry below the parent
+    // (empty, ".", "..", or holding a "/"), the item is no longer a folder (or is a link),
+    // cannot be read, or lies on another file system than the root.
     bool OpenChild(const CDirectorySearch& parent, const char* name);
     bool IsOpen() const { return m_fd >= 0; }
     // The next item, "." and ".." included, in the order the file system lists them. Items that

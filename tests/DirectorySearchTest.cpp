@@ -86,6 +86,24 @@ TEST(DirectorySearch, LinksAreFilesAndNeverOpened) {
     RemoveFixtureDir(dir);
 }
 
+// A child is one entry of its parent, named by the entry's own bytes: nothing that climbs out
+// of the parent, stays on it or reaches elsewhere is opened.
+TEST(DirectorySearch, ChildIsOneNameBelowItsParent) {
+    std::string dir = MakeFixtureDir();
+    MakeFolder(dir + "/real");
+    MakeFolder(dir + "/real/sub");
+    CDirectorySearch root;
+    ASSERT_TRUE(root.OpenRoot((dir + "/real").c_str()));
+    CDirectorySearch child;
+    for (std::string name : {"..", ".", "", "../real", "./sub", "sub/..", "sub/"}) {
+        EXPECT_FALSE(child.OpenChild(root, name.c_str())) << '"' << name << '"';
+        EXPECT_FALSE(child.IsOpen());
+    }
+    EXPECT_FALSE(child.OpenChild(root, dir.c_str())); // a full path, not a name
+    EXPECT_TRUE(child.OpenChild(root, "sub"));
+    RemoveFixtureDir(dir);
+}
+
 TEST(Volume, SizesAndCaseFolding) {
     VolumeSizes sizes;
     std::string dir = MakeFixtureDir();
