@@ -392,13 +392,14 @@ bool CWnd::AttachImpl(WndImpl* impl, const CREATESTRUCT& cs) {
 }
 
 bool CWnd::DestroyWindow() {
-    if (m_impl == nullptr)
+    // A handler of this very ending (OnDestroy, the parent's notification) may call again.
+    if (m_impl == nullptr || m_destroying)
         return false;
+    m_destroying = true;
     bool child = (m_style & WS_CHILD) != 0;
     if (child && m_parent != nullptr && m_parent->IsWindow() && !m_parent->m_destroying)
         m_parent->OnParentNotify(MAKELPARAM(WM_DESTROY, static_cast<int>(m_id)),
                                  reinterpret_cast<LPARAM>(this));
-    m_destroying = true;
     OnDestroy();
     DestroyChildren();
     if (m_parent != nullptr && child) {

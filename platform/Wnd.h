@@ -28,7 +28,7 @@ public:
                 CWnd* parent, UINT id);
     bool CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
                   int y, int cx, int cy, CWnd* parent, UINT id);
-    // Ends the window, its children first. False when there was none.
+    // Ends the window, its children first. False when there was none or it is ending already.
     bool DestroyWindow();
 
     bool IsWindow() const { return m_impl != nullptr; }

@@ -329,6 +329,34 @@ TEST(Wnd, WindowMayEndInsideItsOwnHandler) {
     }
 }
 
+// Handlers that end the window once more while it is ending: the second call does nothing.
+struct EndsAgainInOnDestroy : Child {
+    int destroys = 0;
+    void OnDestroy() override {
+        ++destroys;
+        EXPECT_FALSE(DestroyWindow());
+    }
+};
+
+struct EndsChildAgain : TopLevel {
+    void OnParentNotify(UINT message, LPARAM lParam) override {
+        if (LOWORD(message) == WM_DESTROY) {
+            EXPECT_FALSE(reinterpret_cast<CWnd*>(lParam)->DestroyWindow());
+        }
+    }
+};
+
+TEST(Wnd, EndingAWindowThatIsEndingDoesNothing) {
+    EndsChildAgain parent;
+    ASSERT_TRUE(parent.Make());
+    EndsAgainInOnDestroy child;
+    ASSERT_TRUE(child.Make(&parent, 7));
+    EXPECT_TRUE(child.DestroyWindow());
+    EXPECT_EQ(child.destroys, 1);
+    EXPECT_FALSE(child.IsWindow());
+    EXPECT_EQ(parent.GetWindow(GW_CHILD), nullptr);
+}
+
 // A window whose widget is not drawn by the layer, as controls are.
 struct Control : CWnd {
     bool Make(CWnd* parent) {
