@@ -141,7 +141,10 @@ int CDialog::DoModal(CWnd* owner) {
         owner = AfxGetApp()->m_pMainWnd;
     if (m_loop != nullptr || !Create(m_templateId, owner))
         return -1;
-    bool reenable = owner != nullptr && owner->IsWindowEnabled();
+    // The owner may end during the run (its object too): only this tells whether it is there.
+    std::shared_ptr<bool> ownerAlive =
+        owner != nullptr && owner->IsWindow() ? owner->Impl()->alive : nullptr;
+    bool reenable = ownerAlive != nullptr && owner->IsWindowEnabled();
     if (reenable)
         owner->EnableWindow(false);
     if (!m_ended && IsWindow()) {
@@ -150,8 +153,10 @@ int CDialog::DoModal(CWnd* owner) {
         loop.exec(QEventLoop::DialogExec);
         m_loop = nullptr;
     }
+    if (ownerAlive != nullptr && !*ownerAlive)
+        m_owner = nullptr;
     // The owner comes back before the dialog goes, so that it is the window that stays active.
-    if (reenable && owner->IsWindow())
+    else if (reenable)
         owner->EnableWindow(true);
     DestroyWindow();
     return m_result;

@@ -35,8 +35,9 @@ public:
     // the window cannot be made.
     virtual bool Create(UINT templateId, CWnd* owner);
     // Runs the dialog from the constructor's template modally: the owner (the application's
-    // main window when null) is disabled meanwhile. Returns the code given to EndDialog, or -1
-    // when the dialog could not be created.
+    // main window when null) is disabled meanwhile and enabled again after, unless it ended
+    // during the run (GetOwner is then null). Returns the code given to EndDialog, or -1 when
+    // the dialog could not be created.
     virtual int DoModal(CWnd* owner = nullptr);
     void EndDialog(int result);
     bool IsModal() const { return m_loop != nullptr; }

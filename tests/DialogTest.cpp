@@ -253,4 +253,18 @@ TEST(Dialog, ModalRunEndedDuringInitReturnsAtOnce) {
     EXPECT_FALSE(dlg.IsWindow());
 }
 
+// The owner may go while the dialog runs; the run must not touch it afterwards.
+TEST(Dialog, ModalRunSurvivesTheEndOfItsOwner) {
+    auto* owner = new Owner;
+    ASSERT_TRUE(owner->Make());
+    CountingDialog dlg;
+    QTimer::singleShot(0, [&] {
+        delete owner;
+        dlg.EndDialog(5);
+    });
+    EXPECT_EQ(dlg.DoModal(owner), 5);
+    EXPECT_FALSE(dlg.IsWindow());
+    EXPECT_EQ(dlg.GetOwner(), nullptr);
+}
+
 } // namespace
