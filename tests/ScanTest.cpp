@@ -510,6 +510,36 @@ TEST(Scan, DialogShowsTheWalkAndCancelAtTheEndKeepsTheTree) {
     EXPECT_EQ(dialog.folderPath, f.dir + "/");
 }
 
+// A dialog that notes the tick count when the final numbers show and when its window closes.
+struct HoldingDialog : CFolderDialog {
+    void ShowFinal(CFolderTree* tree) override {
+        CFolderDialog::ShowFinal(tree);
+        finalAt = *clock;
+    }
+    void OnDestroy() override {
+        closedAt = *clock;
+        CFolderDialog::OnDestroy();
+    }
+    const std::uint32_t* clock = nullptr;
+    std::uint32_t finalAt = 0;
+    std::uint32_t closedAt = 0;
+};
+
+TEST(Scan, FinalNumbersStayASecondBeforeTheDialogCloses) {
+    Fixture f;
+    MakeFile(f.Path("only"), 4096);
+    static std::uint32_t now;
+    now = GetTickCount() + 1000000; // ahead of the walk's last report, which outlives scans
+    SetTickSourceForTesting([] { return now += 1000; });
+    HoldingDialog dialog;
+    dialog.clock = &now;
+    CFolderTree tree;
+    EXPECT_TRUE(tree.Open(f.dir, true, nullptr, &dialog));
+    SetTickSourceForTesting({});
+    EXPECT_FALSE(dialog.IsWindow());
+    EXPECT_GE(dialog.closedAt - dialog.finalAt, 1000u);
+}
+
 TEST(Scan, SecondOpenReplacesTheTree) {
     Fixture f;
     MakeFile(f.Path("first"), 8192);
