@@ -32,7 +32,6 @@ public:
     // Answers a new CRect (the caller frees it): the window rectangle, or zeros without one.
     static std::intptr_t GetFramePos(void* owner, CEvent* event);
 
-    CEvent* GetMoveEvent() const { return moveEvent; }
     bool IsLayoutInProgress() const { return m_bInRecalcLayout; }
 
 protected:

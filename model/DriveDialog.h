@@ -38,8 +38,6 @@ public:
 
     // The drive list control; null before the window exists.
     CListCtrl* GetDriveList() const;
-    // The drives as listed by the last OnInitDialog, by number.
-    const std::vector<DriveInfo>& Drives() const { return drives; }
     // The root path of a listed drive ("/", "/home/"); empty for a number not in the list.
     std::string RootPathOf(int drive) const;
 
