@@ -13,8 +13,8 @@ public:
     CFreeView();
     ~CFreeView() override;
 
-    // Creates the hidden child window over the parent's client area; false without a parent
-    // or when the window cannot be made.
+    // Creates the child window over the parent's client area, shown (and painted) with `show`;
+    // false without a parent or when the window cannot be made.
     virtual bool CreateView(CWnd* parent, bool show);
     // Detaches from the current document, then attaches to `doc` unless it is null.
     virtual void SetDocument(CFreeDoc* doc);
