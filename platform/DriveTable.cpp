@@ -2,6 +2,7 @@
 
 #include <gio/gunixmounts.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -143,8 +144,12 @@ bool IsListedDrive(const std::string& fsType, const std::string& mountPoint) {
 bool MountPointIsFolder(const std::string& mountPoint, DriveKind kind) {
     if (kind == DriveKind::Remote)
         return true;
-    struct stat st {};
-    return stat(mountPoint.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // The kind of file never changes, so the attributes the kernel holds already are enough: a
+    // FUSE daemon or a disk that does not answer is not asked.
+    struct statx st {};
+    return statx(AT_FDCWD, mountPoint.c_str(), AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE,
+                 &st) == 0 &&
+           (st.stx_mask & STATX_TYPE) != 0 && S_ISDIR(st.stx_mode);
 }
 
 DriveKind DriveKindOf(const std::string& device, const std::string& fsType,

@@ -32,8 +32,9 @@ std::string DriveRootPath(const std::string& mountPoint);
 // Whether a file system of that type at that mount point belongs in the table.
 bool IsListedDrive(const std::string& fsType, const std::string& mountPoint);
 // False for a mount point that is not a folder: a single file bound over another, as
-// containers do with /etc/hosts. Remote drives are not asked, so a server that does not answer
-// cannot hold the caller up.
+// containers do with /etc/hosts. Remote drives are not asked, and local ones only for what the
+// kernel knows already, so a server or a FUSE daemon that does not answer cannot hold the
+// caller up.
 bool MountPointIsFolder(const std::string& mountPoint, DriveKind kind);
 // The kind of a drive from its device and file-system type (and, for devices that the kernel
 // marks as removable or that are mounted below the desktop's media folders, its mount point).
