@@ -19,13 +19,6 @@ std::vector<CWnd*> g_topLevel;
 // Widgets may not be deleted while one of their own event handlers is running.
 int g_dispatchDepth = 0;
 
-struct DispatchGuard {
-    DispatchGuard() { ++g_dispatchDepth; }
-    ~DispatchGuard() { --g_dispatchDepth; }
-    DispatchGuard(const DispatchGuard&) = delete;
-    DispatchGuard& operator=(const DispatchGuard&) = delete;
-};
-
 // Inside a paint, what is drawn is shown when the paint ends: a repaint there would recurse.
 // Elsewhere, also inside other handlers (an animation runs inside a click), it is shown at once.
 int g_paintDepth = 0;
@@ -57,6 +50,19 @@ UINT MouseFlags(const QMouseEvent* e) {
 CPoint MousePoint(const QMouseEvent* e) {
     QPoint p = e->position().toPoint();
     return CPoint(p.x(), p.y());
+}
+
+using MouseHandler = void (CWnd::*)(UINT, CPoint);
+
+// Hands a button of the mouse to the window's handler for that button.
+void DispatchMouse(WndImpl* impl, QMouseEvent* e, MouseHandler left, MouseHandler right) {
+    if (impl == nullptr)
+        return;
+    WndDispatchGuard guard;
+    if (e->button() == Qt::LeftButton)
+        (impl->wnd->*left)(MouseFlags(e), MousePoint(e));
+    else if (e->button() == Qt::RightButton)
+        (impl->wnd->*right)(MouseFlags(e), MousePoint(e));
 }
 
 UINT VirtualKey(int key) {
@@ -161,7 +167,7 @@ void WndImpl::Flush(const QRect& r) {
 void WndImpl::PaintPending() {
     if (!canvas || invalid.isEmpty())
         return;
-    DispatchGuard guard; // the window may end in its own paint
+    WndDispatchGuard guard; // the window may end in its own paint
     PaintGuard painting;
     std::shared_ptr<bool> stillAlive = alive;
     wnd->OnPaint();
@@ -172,7 +178,7 @@ void WndImpl::PaintPending() {
 }
 
 bool WndEventFilter::eventFilter(QObject* watched, QEvent* event) {
-    DispatchGuard guard; // the handlers may end the window whose event this is
+    WndDispatchGuard guard; // the handlers may end the window whose event this is
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
@@ -199,7 +205,7 @@ QmCanvas::QmCanvas(WndImpl* i, QWidget* parent) : QWidget(parent), impl(i) {
 void QmCanvas::paintEvent(QPaintEvent* e) {
     if (impl == nullptr)
         return;
-    DispatchGuard guard;
+    WndDispatchGuard guard;
     PaintGuard painting;
     impl->EnsureBuffer();
     impl->PaintPending();
@@ -212,7 +218,7 @@ void QmCanvas::paintEvent(QPaintEvent* e) {
 void QmCanvas::resizeEvent(QResizeEvent*) {
     if (impl == nullptr)
         return;
-    DispatchGuard guard;
+    WndDispatchGuard guard;
     impl->EnsureBuffer();
     impl->wnd->SyncGeometry();
 }
@@ -220,7 +226,7 @@ void QmCanvas::resizeEvent(QResizeEvent*) {
 void QmCanvas::moveEvent(QMoveEvent*) {
     if (impl == nullptr)
         return;
-    DispatchGuard guard;
+    WndDispatchGuard guard;
     impl->wnd->SyncGeometry();
 }
 
@@ -230,38 +236,21 @@ void QmCanvas::closeEvent(QCloseEvent* e) {
     // of work runs over it and still needs it.
     if (impl == nullptr || !isEnabled())
         return;
-    DispatchGuard guard;
+    WndDispatchGuard guard;
     impl->wnd->OnClose();
 }
 
 void QmCanvas::mousePressEvent(QMouseEvent* e) {
-    if (impl == nullptr)
-        return;
-    DispatchGuard guard;
-    if (e->button() == Qt::LeftButton)
-        impl->wnd->OnLButtonDown(MouseFlags(e), MousePoint(e));
-    else if (e->button() == Qt::RightButton)
-        impl->wnd->OnRButtonDown(MouseFlags(e), MousePoint(e));
+    DispatchMouse(impl, e, &CWnd::OnLButtonDown, &CWnd::OnRButtonDown);
 }
 
 void QmCanvas::mouseReleaseEvent(QMouseEvent* e) {
-    if (impl == nullptr)
-        return;
-    DispatchGuard guard;
-    if (e->button() == Qt::LeftButton)
-        impl->wnd->OnLButtonUp(MouseFlags(e), MousePoint(e));
-    else if (e->button() == Qt::RightButton)
-        impl->wnd->OnRButtonUp(MouseFlags(e), MousePoint(e));
+    DispatchMouse(impl, e, &CWnd::OnLButtonUp, &CWnd::OnRButtonUp);
 }
 
+// The right button has no double click: its second press is a press.
 void QmCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (impl == nullptr)
-        return;
-    DispatchGuard guard;
-    if (e->button() == Qt::LeftButton)
-        impl->wnd->OnLButtonDblClk(MouseFlags(e), MousePoint(e));
-    else if (e->button() == Qt::RightButton)
-        impl->wnd->OnRButtonDown(MouseFlags(e), MousePoint(e));
+    DispatchMouse(impl, e, &CWnd::OnLButtonDblClk, &CWnd::OnRButtonDown);
 }
 
 void QmCanvas::keyPressEvent(QKeyEvent* e) {
@@ -272,7 +261,7 @@ void QmCanvas::keyPressEvent(QKeyEvent* e) {
         QWidget::keyPressEvent(e);
         return;
     }
-    DispatchGuard guard;
+    WndDispatchGuard guard;
     impl->wnd->OnKeyDown(vk, static_cast<UINT>(e->isAutoRepeat() ? 1 : 0), 0);
 }
 
