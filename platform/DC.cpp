@@ -215,8 +215,8 @@ bool DCImpl::ClippedAway() const {
 
 namespace {
 // Writes the pixels of `r` within the image: the colour, or the inverse of what is there. The
-// same result as the painter's fill and its NotDestination operation on a 32-bit image, at a
-// fraction of the cost for the many small rectangles of frames and bevels.
+// same result as the painter's fill and its NotDestination operation, at a fraction of the cost
+// for the many small rectangles of frames and bevels.
 void FillPixels(QImage& image, QRect r, QRgb pixel, bool invert) {
     r &= image.rect();
     if (r.isEmpty())
@@ -239,30 +239,23 @@ void FillPixels(QImage& image, QRect r, QRgb pixel, bool invert) {
 }
 } // namespace
 
+// Every surface of the layer (back buffers, bitmaps) is a 32-bit RGB image.
 void DCImpl::Fill(const QRect& r, COLORREF color, bool invert) {
     if (!painter || r.isEmpty())
         return;
-    if (target->format() == QImage::Format_RGB32) {
-        const QRgb pixel = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
-        switch (clipKind) {
-        case ClipKind::None:
-            FillPixels(*target, r, pixel, invert);
-            break;
-        case ClipKind::Rect:
-            if (!clipRect.isEmpty())
-                FillPixels(*target, r & clipRect, pixel, invert);
-            break;
-        case ClipKind::Region:
-            for (const QRect& part : clipRegion)
-                FillPixels(*target, r & part, pixel, invert);
-            break;
-        }
-    } else if (invert) {
-        painter->setCompositionMode(QPainter::RasterOp_NotDestination);
-        painter->fillRect(r, Qt::black);
-        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else {
-        painter->fillRect(r, ToQColor(color));
+    const QRgb pixel = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+    switch (clipKind) {
+    case ClipKind::None:
+        FillPixels(*target, r, pixel, invert);
+        break;
+    case ClipKind::Rect:
+        if (!clipRect.isEmpty())
+            FillPixels(*target, r & clipRect, pixel, invert);
+        break;
+    case ClipKind::Region:
+        for (const QRect& part : clipRegion)
+            FillPixels(*target, r & part, pixel, invert);
+        break;
     }
     dirty |= r;
 }
@@ -595,7 +588,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
 
 // ---- window DCs ----
 
-CPaintDC::CPaintDC(CWnd* wnd) : m_wnd(wnd) {
+CPaintDC::CPaintDC(CWnd* wnd) {
     WndImpl* w = wnd != nullptr ? wnd->Impl() : nullptr;
     if (w == nullptr || !w->canvas)
         return;
@@ -618,7 +611,7 @@ CPaintDC::~CPaintDC() {
         w->invalid = QRegion();
 }
 
-CWindowDC::CWindowDC(CWnd* wnd) : m_wnd(wnd) {
+CWindowDC::CWindowDC(CWnd* wnd) {
     WndImpl* w = wnd != nullptr ? wnd->Impl() : nullptr;
     if (w == nullptr || !w->canvas)
         return;

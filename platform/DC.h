@@ -222,9 +222,6 @@ class CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* wnd);
     ~CPaintDC() override;
-
-private:
-    CWnd* m_wnd;
 };
 
 // Drawing outside a paint: what it draws is shown when it ends.
@@ -232,9 +229,6 @@ class CWindowDC : public CDC {
 public:
     explicit CWindowDC(CWnd* wnd);
     ~CWindowDC() override;
-
-private:
-    CWnd* m_wnd;
 };
 using CClientDC = CWindowDC;
 
