@@ -15,10 +15,6 @@ QM_IMPLEMENT_DYNAMIC(CButton, CWnd, 0xFFFF)
 QM_IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd, 0xFFFF)
 
 namespace {
-bool CanCreateChild(const CWnd* self, const CWnd* parent) {
-    return !self->IsWindow() && parent != nullptr && parent->IsWindow();
-}
-
 struct StaticImpl : WndImpl {
     int templateWidth = 0;
     void SetText(const QString& text) override {
@@ -89,7 +85,7 @@ bool CButton::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
     impl->wnd = this;
     auto* button = new QPushButton(parent->Impl()->widget);
     button->setAutoDefault(false);
-    button->setDefault((style & 0x0F) == BS_DEFPUSHBUTTON);
+    button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     button->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     impl->widget = button;
     impl->clicked = QObject::connect(button, &QPushButton::clicked, [this] {
@@ -150,37 +146,27 @@ void CProgressCtrl::GetRange(int& lower, int& upper) const {
 
 // ---- from templates ----
 
-CWnd* CreateDialogControl(const DlgItemTemplate& item, const CRect& rect, CWnd* parent) {
+namespace {
+template <typename Control, typename... Args> std::unique_ptr<CWnd> Created(Args... args) {
+    auto control = std::make_unique<Control>();
+    if (!control->Create(args...))
+        return nullptr;
+    return control;
+}
+} // namespace
+
+std::unique_ptr<CWnd> CreateDialogControl(const DlgItemTemplate& item, const CRect& rect,
+                                          CWnd* parent) {
     UINT id = static_cast<UINT>(item.id);
     switch (item.kind) {
-    case DlgItemKind::Static: {
-        auto* c = new CStatic;
-        if (c->Create(item.text, item.style, rect, parent, id))
-            return c;
-        delete c;
-        return nullptr;
-    }
-    case DlgItemKind::PushButton: {
-        auto* c = new CButton;
-        if (c->Create(item.text, item.style, rect, parent, id))
-            return c;
-        delete c;
-        return nullptr;
-    }
-    case DlgItemKind::ProgressBar: {
-        auto* c = new CProgressCtrl;
-        if (c->Create(item.style, rect, parent, id))
-            return c;
-        delete c;
-        return nullptr;
-    }
-    case DlgItemKind::ListView: {
-        auto* c = new CListCtrl;
-        if (c->Create(item.style, rect, parent, id))
-            return c;
-        delete c;
-        return nullptr;
-    }
+    case DlgItemKind::Static:
+        return Created<CStatic>(item.text, item.style, rect, parent, id);
+    case DlgItemKind::PushButton:
+        return Created<CButton>(item.text, item.style, rect, parent, id);
+    case DlgItemKind::ProgressBar:
+        return Created<CProgressCtrl>(item.style, rect, parent, id);
+    case DlgItemKind::ListView:
+        return Created<CListCtrl>(item.style, rect, parent, id);
     }
     return nullptr;
 }

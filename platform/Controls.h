@@ -9,6 +9,8 @@
 #include "platform/DialogStyles.h"
 #include "platform/Wnd.h"
 
+#include <memory>
+
 struct DlgItemTemplate;
 
 class CStatic : public CWnd {
@@ -40,5 +42,6 @@ public:
 };
 
 // Makes the control that a template item describes, at `rect` (pixels) in `parent`. Null when
-// the kind is unknown or no window was made; the caller owns the result.
-CWnd* CreateDialogControl(const DlgItemTemplate& item, const CRect& rect, CWnd* parent);
+// the kind is unknown or no window was made.
+std::unique_ptr<CWnd> CreateDialogControl(const DlgItemTemplate& item, const CRect& rect,
+                                          CWnd* parent);

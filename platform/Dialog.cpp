@@ -115,8 +115,8 @@ bool CDialog::Create(UINT templateId, CWnd* owner) {
         CRect r(item.x, item.y, item.cx, item.cy);
         MapDialogRect(&r);
         CRect px(r.left, r.top, r.left + r.right, r.top + r.bottom);
-        if (CWnd* control = CreateDialogControl(item, px, this))
-            m_controls.emplace_back(control);
+        if (std::unique_ptr<CWnd> control = CreateDialogControl(item, px, this))
+            m_controls.push_back(std::move(control));
     }
 
     if (OnInitDialog()) {
@@ -204,7 +204,7 @@ void CDialog::OnKeyDown(UINT key, UINT, UINT) {
         id = IDOK;
         for (const auto& control : m_controls)
             if (IsPushButton(control.get()) &&
-                (control->HasFocus() || (control->GetStyle() & 0x0F) == BS_DEFPUSHBUTTON)) {
+                (control->HasFocus() || (control->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON)) {
                 id = static_cast<int>(control->GetDlgCtrlID());
                 if (control->HasFocus())
                     break;

@@ -24,6 +24,7 @@ constexpr DWORD SS_TYPEMASK = 0x001F;
 // Push buttons.
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+constexpr DWORD BS_TYPEMASK = 0x000F;
 
 // Progress bars.
 constexpr DWORD PBS_SMOOTH = 0x0001;

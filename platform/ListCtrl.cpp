@@ -34,7 +34,7 @@ CListCtrl::CListCtrl() = default;
 CListCtrl::~CListCtrl() = default;
 
 bool CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
-    if (IsWindow() || parent == nullptr || !parent->IsWindow())
+    if (!CanCreateChild(this, parent))
         return false;
     auto* impl = new ListImpl;
     impl->wnd = this;

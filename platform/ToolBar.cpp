@@ -88,7 +88,7 @@ CToolBar::CToolBar() = default;
 CToolBar::~CToolBar() = default;
 
 bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
-    if (IsWindow() || parent == nullptr || !parent->IsWindow())
+    if (!CanCreateChild(this, parent))
         return false;
     CREATESTRUCT cs;
     cs.style = style | WS_CHILD;

@@ -82,6 +82,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
+// Whether a control `self` can be made now: it has no window yet and its parent has one.
+inline bool CanCreateChild(const CWnd* self, const CWnd* parent) {
+    return !self->IsWindow() && parent != nullptr && parent->IsWindow();
+}
 // The creation record of a control: a child of `parent` at `rect` (parent client coordinates).
 CREATESTRUCT ChildCreateStruct(const char* text, DWORD style, const CRect& rect, CWnd* parent,
                                UINT id);
