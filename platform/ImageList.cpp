@@ -29,15 +29,12 @@ QIcon BuiltInDriveIcon(DriveKind kind) {
 
 CImageList::CImageList() = default;
 
-CImageList::~CImageList() {
-    delete m_impl;
-}
+CImageList::~CImageList() = default;
 
 bool CImageList::Create(int cx, int cy) {
     if (cx <= 0 || cy <= 0)
         return false;
-    delete m_impl;
-    m_impl = new ImageListImpl;
+    m_impl = std::make_unique<ImageListImpl>();
     m_impl->size = QSize(cx, cy);
     return true;
 }

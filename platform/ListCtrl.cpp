@@ -60,6 +60,9 @@ bool CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
 
 void CListCtrl::SetImageList(std::unique_ptr<CImageList> images) {
     m_images = std::move(images);
+    QListWidget* list = List(this);
+    if (list != nullptr && m_images != nullptr && m_images->Impl() != nullptr)
+        list->setIconSize(m_images->Impl()->size);
 }
 
 int CListCtrl::InsertItem(int item, const std::string& text, int image, LPARAM data) {
