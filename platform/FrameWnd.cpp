@@ -9,9 +9,7 @@
 
 QM_IMPLEMENT_DYNAMIC(CFrameWnd, CWnd, 0xFFFF)
 
-CFrameWnd::CFrameWnd() {
-    SetBackgroundColor(-1);
-}
+CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
 void CFrameWnd::RecalcLayout(bool) {}
@@ -20,10 +18,6 @@ bool CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
     // The frame class has a sunken client edge unless a derived frame removes it.
     cs.dwExStyle |= WS_EX_CLIENTEDGE;
     return true;
-}
-
-int CFrameWnd::OnCreate(CREATESTRUCT*) {
-    return 0;
 }
 
 void CFrameWnd::OnSize(UINT type, int, int) {
@@ -36,10 +30,6 @@ bool CFrameWnd::OnCommand(UINT id) {
         return true;
     CWinApp* app = AfxGetApp();
     return app != nullptr && app->OnCmdMsg(id);
-}
-
-void CFrameWnd::OnClose() {
-    DestroyWindow();
 }
 
 void CFrameWnd::PostNcDestroy() {

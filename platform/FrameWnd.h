@@ -15,10 +15,10 @@ public:
     virtual void RecalcLayout(bool notify = true);
 
     bool PreCreateWindow(CREATESTRUCT& cs) override;
-    int OnCreate(CREATESTRUCT* cs) override;
     void OnSize(UINT type, int cx, int cy) override;
+    // Commands the frame does not handle go to the application object.
     bool OnCommand(UINT id) override;
-    void OnClose() override;
+    // Deletes the object; the main window's end also ends the message loop.
     void PostNcDestroy() override;
 
     // Resources by number: false (and nothing set) when the program has no such resource.
@@ -27,7 +27,6 @@ public:
     bool LoadAccelTable(UINT id);
     bool HasIcon() const { return m_hasIcon; }
     bool HasMenu() const { return false; }
-    bool HasAccelerators() const { return false; }
 
 protected:
     bool m_bInRecalcLayout = false; // guards RecalcLayout against re-entry
