@@ -61,13 +61,6 @@ bool CFont::CreateFont(int height, int, int, int, int weight, bool italic, bool 
     return true;
 }
 
-bool CFont::CreateDefaultGuiFont() {
-    m_impl = std::make_unique<FontImpl>();
-    m_impl->font = DefaultGuiFont();
-    m_valid = true;
-    return true;
-}
-
 bool CFont::DeleteObject() {
     m_impl.reset();
     return CGdiObject::DeleteObject();
@@ -418,6 +411,8 @@ void CDC::InvertRect(const CRect* rect) {
 }
 
 bool CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    if (!m_impl->painter)
+        return false;
     QRect r(x, y, width, height);
     switch (rop) {
     case DSTINVERT:
@@ -436,22 +431,6 @@ bool CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     default:
         return false;
     }
-}
-
-bool CDC::Rectangle(int left, int top, int right, int bottom) {
-    if (right <= left || bottom <= top)
-        return false;
-    if (m_impl->brush != nullptr && m_impl->brush->IsValid())
-        m_impl->Fill(QRect(left + 1, top + 1, right - left - 2, bottom - top - 2),
-                     m_impl->brush->GetColor());
-    CPoint saved = m_impl->position;
-    MoveTo(left, top);
-    LineTo(right - 1, top);
-    LineTo(right - 1, bottom - 1);
-    LineTo(left, bottom - 1);
-    LineTo(left, top);
-    m_impl->position = saved;
-    return true;
 }
 
 CPoint CDC::MoveTo(int x, int y) {

@@ -6,7 +6,11 @@
 // of a rectangle are outside it, a line leaves out its end point, R2_NOT inverts.
 //
 // Drawing objects (CBrush, CPen, CFont, CRgn, CBitmap, CPalette) belong to whoever created them;
-// a DC only borrows the ones selected into it.
+// a DC only borrows the ones selected into it. A bitmap that goes (or is made anew) while
+// selected ends the drawing of its DCs; they draw nothing until another bitmap is selected.
+//
+// A DC without a surface (a memory DC without a bitmap, a window DC of a window that has ended)
+// draws nothing: the calls that return bool then return false, GetPixel returns 0xFFFFFFFF.
 #pragma once
 
 #include "platform/Types.h"
@@ -87,8 +91,6 @@ public:
     bool CreateFont(int height, int width, int escapement, int orientation, int weight, bool italic,
                     bool underline, bool strikeOut, int charSet, int outPrecision,
                     int clipPrecision, int quality, int pitchAndFamily, const char* face);
-    // The desktop's default user-interface font.
-    bool CreateDefaultGuiFont();
     bool DeleteObject() override;
     // The family the window system really uses for this font (empty when none).
     std::string GetResolvedFamily() const;
@@ -175,17 +177,19 @@ public:
     CDC& operator=(const CDC&) = delete;
     virtual ~CDC();
 
-    // A memory DC; it draws into the bitmap selected into it.
+    // A memory DC; it draws into the bitmap selected into it. Always true.
     bool CreateCompatibleDC(CDC* dc);
     bool DeleteDC();
 
+    // Each returns the object selected before (null for none).
     CBrush* SelectObject(CBrush* brush);
     CPen* SelectObject(CPen* pen);
     CFont* SelectObject(CFont* font);
     CBitmap* SelectObject(CBitmap* bitmap);
     CPalette* SelectPalette(CPalette* palette, bool forceBackground);
     UINT RealizePalette();
-    // Null removes the clip region.
+    // Null removes the clip region. Returns NULLREGION when the region is empty, else
+    // SIMPLEREGION.
     int SelectClipRgn(CRgn* region);
 
     void FillRect(const CRect* rect, CBrush* brush);
@@ -193,8 +197,8 @@ public:
     void FillSolidRect(const CRect* rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void InvertRect(const CRect* rect);
+    // False for a raster operation other than DSTINVERT, BLACKNESS, WHITENESS and PATCOPY.
     bool PatBlt(int x, int y, int width, int height, DWORD rop);
-    bool Rectangle(int left, int top, int right, int bottom);
     CPoint MoveTo(int x, int y);
     bool LineTo(int x, int y);
     int SetROP2(int mode);

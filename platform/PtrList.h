@@ -1,5 +1,6 @@
 // CPtrList: an ordered list of untyped pointers with opaque positions; it owns its nodes, not
-// the pointers it holds.
+// the pointers it holds. A position stays valid until its entry is removed; GetNext, GetAt and
+// RemoveAt take only valid positions (not null).
 #pragma once
 
 struct __POSITION {};

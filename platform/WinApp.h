@@ -13,6 +13,8 @@ public:
     ~CWinApp() override;
 
     virtual bool InitInstance();
+    // The message loop: returns the code given to PostQuitMessage, 0 at once without a main
+    // window.
     virtual int Run();
     virtual int ExitInstance();
 
@@ -23,5 +25,8 @@ public:
     const char* m_pszAppName = nullptr;
 };
 
+// Null before the application object exists and after it has gone.
 CWinApp* AfxGetApp();
+// The program's exit code: Run's code, or ExitInstance's when Run gave 0; 1 without an
+// application object.
 int AfxWinMain(int argc, char** argv);

@@ -650,15 +650,6 @@ void CWnd::InvalidateRect(const CRect* rect, bool erase) {
     m_impl->widget->update(r);
 }
 
-void CWnd::ValidateRect(const CRect* rect) {
-    if (m_impl == nullptr)
-        return;
-    if (rect == nullptr)
-        m_impl->invalid = QRegion();
-    else
-        m_impl->invalid -= ToQRect(*rect);
-}
-
 bool CWnd::GetUpdateRect(CRect* rect) const {
     if (m_impl == nullptr || m_impl->invalid.isEmpty()) {
         if (rect != nullptr)

@@ -32,7 +32,6 @@ public:
     bool DestroyWindow();
 
     bool IsWindow() const { return m_impl != nullptr; }
-    CWnd* GetSafeHwnd() const { return m_impl != nullptr ? const_cast<CWnd*>(this) : nullptr; }
 
     // Style and identity.
     DWORD GetStyle() const { return m_style; }
@@ -41,6 +40,7 @@ public:
     CWnd* GetParent() const { return m_parent; }
 
     // Geometry. Window rectangles are in screen coordinates; the client rectangle starts at 0, 0.
+    // Without a window: SetWindowPos returns false, the rectangles are empty, points unchanged.
     bool SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
     void MoveWindow(int x, int y, int cx, int cy) {
         SetWindowPos(nullptr, x, y, cx, cy, SWP_NOZORDER);
@@ -50,12 +50,13 @@ public:
     void ScreenToClient(CPoint* p) const;
     void ClientToScreen(CPoint* p) const;
 
-    // Children, in z-order.
+    // Children, in z-order; null where there is no such window.
     CWnd* GetWindow(UINT relation) const;
     CWnd* GetDlgItem(int id) const;
     const std::vector<CWnd*>& Children() const { return m_children; }
 
-    // State.
+    // State. ShowWindow returns whether the window was visible before, EnableWindow whether it
+    // was disabled before, SetFocus the window that had the focus (null for none).
     bool ShowWindow(int cmd);
     bool IsWindowVisible() const;
     void UpdateWindow();
@@ -73,9 +74,9 @@ public:
     // Painting: marks the client area (or a part) for the next paint.
     void Invalidate(bool erase = true);
     void InvalidateRect(const CRect* rect, bool erase = true);
-    void ValidateRect(const CRect* rect);
     bool GetUpdateRect(CRect* rect) const;
-    // The window's own drawing surface; null for windows without one.
+    // The window's own drawing surface, null for windows without one; give it back with
+    // ReleaseDC, which deletes it.
     CDC* GetDC();
     void ReleaseDC(CDC* dc);
 
