@@ -1,7 +1,7 @@
 #include "platform/ProfileStore.h"
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>

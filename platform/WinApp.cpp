@@ -3,7 +3,6 @@
 #include "platform/Wnd.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 
 QM_IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget, 0xFFFF)
 
