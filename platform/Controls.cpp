@@ -38,15 +38,8 @@ struct StaticImpl : WndImpl {
 };
 
 struct ButtonImpl : WndImpl {
-    QMetaObject::Connection clicked;
-    ~ButtonImpl() override { QObject::disconnect(clicked); }
     void SetText(const QString& text) override { static_cast<QPushButton*>(widget)->setText(text); }
     QString Text() const override { return static_cast<QPushButton*>(widget)->text(); }
-};
-
-struct ProgressImpl : WndImpl {
-    void SetText(const QString&) override {}
-    QString Text() const override { return QString(); }
 };
 
 QProgressBar* Bar(const CWnd* wnd) {
@@ -88,7 +81,7 @@ bool CButton::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
     button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     button->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     impl->widget = button;
-    impl->clicked = QObject::connect(button, &QPushButton::clicked, [this] {
+    impl->notify = QObject::connect(button, &QPushButton::clicked, [this] {
         WndDispatchGuard guard; // the command may end the dialog and with it this button
         if (CWnd* owner = GetParent())
             owner->OnCommand(GetDlgCtrlID());
@@ -106,7 +99,7 @@ void CButton::Click() {
 bool CProgressCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     if (!CanCreateChild(this, parent))
         return false;
-    auto* impl = new ProgressImpl;
+    auto* impl = new WndImpl;
     impl->wnd = this;
     auto* bar = new QProgressBar(parent->Impl()->widget);
     bar->setRange(0, 100); // the window system's default range

@@ -12,13 +12,6 @@ QM_IMPLEMENT_DYNAMIC(CListCtrl, CWnd, 0xFFFF)
 namespace {
 constexpr int kDataRole = Qt::UserRole;
 
-struct ListImpl : WndImpl {
-    QMetaObject::Connection doubleClicked;
-    ~ListImpl() override { QObject::disconnect(doubleClicked); }
-    void SetText(const QString&) override {}
-    QString Text() const override { return QString(); }
-};
-
 QListWidget* List(const CWnd* wnd) {
     return wnd->Impl() != nullptr ? static_cast<QListWidget*>(wnd->Impl()->widget) : nullptr;
 }
@@ -36,7 +29,7 @@ CListCtrl::~CListCtrl() = default;
 bool CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     if (!CanCreateChild(this, parent))
         return false;
-    auto* impl = new ListImpl;
+    auto* impl = new WndImpl;
     impl->wnd = this;
     auto* list = new QListWidget(parent->Impl()->widget);
     list->setViewMode(QListView::ListMode);
@@ -49,7 +42,7 @@ bool CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
     if (!(style & WS_BORDER))
         list->setFrameShape(QFrame::NoFrame);
     impl->widget = list;
-    impl->doubleClicked = QObject::connect(list, &QListWidget::itemDoubleClicked, [this] {
+    impl->notify = QObject::connect(list, &QListWidget::itemDoubleClicked, [this] {
         WndDispatchGuard guard; // the parent may end the dialog and with it this control
         if (CWnd* owner = GetParent())
             owner->OnNotify(GetDlgCtrlID(), NM_DBLCLK);

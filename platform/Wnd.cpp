@@ -127,6 +127,7 @@ CREATESTRUCT ChildCreateStruct(const char* text, DWORD style, const CRect& rect,
 // ---- WndImpl ----
 
 WndImpl::~WndImpl() {
+    QObject::disconnect(notify);
     *alive = false;
     for (DCImpl* dc : openDCs)
         dc->window = nullptr;

@@ -28,7 +28,8 @@ struct WndImpl {
     WndImpl() = default;
     WndImpl(const WndImpl&) = delete;
     WndImpl& operator=(const WndImpl&) = delete;
-    // Ends every DC still drawing into the back buffer, so none draws into freed memory.
+    // Ends every DC still drawing into the back buffer, so none draws into freed memory, and
+    // cuts `notify`.
     virtual ~WndImpl();
     // The window text: a top-level window's caption; controls show it their own way.
     virtual void SetText(const QString& text) { widget->setWindowTitle(text); }
@@ -41,6 +42,9 @@ struct WndImpl {
     QRegion invalid; // waits for OnPaint
     bool eraseNeeded = false;
     WndEventFilter* filter = nullptr;
+    // A control's signal to its CWnd (a click, a double click); cut when the window ends, as a
+    // widget deleted later could still send it.
+    QMetaObject::Connection notify;
     std::vector<DCImpl*> openDCs; // the DCs drawing into `backBuffer` now
     // False once this WndImpl is gone; held by code that calls handlers which may end the window.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
