@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QRegion>
 #include <QWidget>
 #include <memory>
