@@ -134,6 +134,18 @@ WndImpl::~WndImpl() {
     EndDCs(openDCs);
 }
 
+// A window title takes "[*]" for the place of its modified mark and shows it only doubled; the
+// window text is a path or a name, where "[*]" is just text.
+void WndImpl::SetText(const QString& text) {
+    QString title = text;
+    widget->setWindowTitle(title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")));
+}
+
+QString WndImpl::Text() const {
+    QString title = widget->windowTitle();
+    return title.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+}
+
 CWnd* WndImpl::FromWidget(const QWidget* w) {
     for (; w != nullptr; w = w->parentWidget())
         if (auto* c = dynamic_cast<const QmCanvas*>(w); c != nullptr && c->impl != nullptr)

@@ -30,9 +30,10 @@ struct WndImpl {
     // Ends every DC still drawing into the back buffer, so none draws into freed memory, and
     // cuts `notify`.
     virtual ~WndImpl();
-    // The window text: a top-level window's caption; controls show it their own way.
-    virtual void SetText(const QString& text) { widget->setWindowTitle(text); }
-    virtual QString Text() const { return widget->windowTitle(); }
+    // The window text: a top-level window's caption, shown as given; controls show it their
+    // own way.
+    virtual void SetText(const QString& text);
+    virtual QString Text() const;
 
     CWnd* wnd = nullptr;
     QWidget* widget = nullptr; // owned; deleted in DestroyWindow

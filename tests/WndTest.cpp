@@ -1,6 +1,6 @@
 // The window layer as the program relies on it: the children's z-order, parent notifications,
-// position changes, destruction (also from inside a window's own handlers), and pixel-exact
-// drawing into a window's back buffer.
+// position changes, destruction (also from inside a window's own handlers), the title text, and
+// pixel-exact drawing into a window's back buffer.
 #include "platform/Wnd.h"
 #include "platform/DC.h"
 #include "platform/FrameWnd.h"
@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -386,6 +387,21 @@ TEST(Wnd, ControlMayEndWhileItsCloseIsHandled) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(control.closes, 1);
     EXPECT_FALSE(control.IsWindow());
+}
+
+// ---- window text ----
+
+// Names on disk may hold "[*]", which a window title would otherwise take for its modified mark.
+TEST(Wnd, TitleShowsTheTextAsGiven) {
+    TopLevel w;
+    ASSERT_TRUE(w.Make());
+    w.Impl()->widget->winId();
+    for (std::string text : {"/data/[*]/x", "[*][*]", "a [*] b [*]", "[[*]]*]", "plain"}) {
+        w.SetWindowText(text);
+        EXPECT_EQ(w.GetWindowText(), text);
+        ASSERT_NE(w.Impl()->widget->windowHandle(), nullptr);
+        EXPECT_EQ(w.Impl()->widget->windowHandle()->title().toStdString(), text);
+    }
 }
 
 // ---- drawing ----
