@@ -80,7 +80,8 @@ public:
     CDC* GetDC();
     void ReleaseDC(CDC* dc);
 
-    // Commands reach the window here first; the base routes to OnCmdMsg and then to the parent.
+    // Commands reach the window here first; the base hands them to OnCmdMsg (a frame then to
+    // the application object). True when handled; nothing goes on to the parent.
     virtual bool OnCommand(UINT id);
     // Sends a command to this window as a button or menu item would.
     void SendCommand(UINT id) { OnCommand(id); }
