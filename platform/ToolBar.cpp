@@ -131,16 +131,16 @@ bool CToolBar::LoadToolBar(UINT id) {
     m_items.clear();
     m_buttonSize = CSize(res->imageWidth + kButtonMargin, res->imageHeight + kButtonMargin);
 
-    int x = kLeftBorder;
     int image = 0;
     for (int i = 0; i < res->itemCount; ++i) {
         const ToolBarItem& item = res->items[i];
+        const int index = static_cast<int>(m_items.size());
         if (item.command == 0) {
             m_items.push_back(Item{0, TBBS_SEPARATOR, true});
             impl->buttons.push_back(nullptr);
-            x += kSeparatorWidth;
             continue;
         }
+        m_items.push_back(Item{item.command, TBBS_BUTTON, true});
         QImage picture = strip.copy(image * res->imageWidth, 0, res->imageWidth, res->imageHeight);
         ++image;
         QIcon icon;
@@ -154,13 +154,12 @@ bool CToolBar::LoadToolBar(UINT id) {
         button->setAccessibleName(QString::fromUtf8(item.caption));
         button->setFocusPolicy(Qt::NoFocus);
         button->setCheckable(true);
-        button->setGeometry(x, kTopBorder, m_buttonSize.cx, m_buttonSize.cy);
-        const int index = static_cast<int>(m_items.size());
+        CRect place;
+        GetItemRect(index, &place);
+        button->setGeometry(ToQRect(place));
         QObject::connect(button, &QToolButton::clicked, [this, index] { OnButtonClicked(index); });
         button->show();
-        m_items.push_back(Item{item.command, TBBS_BUTTON, true});
         impl->buttons.push_back(button);
-        x += m_buttonSize.cx;
     }
     return true;
 }
@@ -176,6 +175,7 @@ UINT CToolBar::GetItemID(int index) const {
     return index >= 0 && index < GetCount() ? m_items[index].id : 0;
 }
 
+// Items stand side by side from the left border, separators narrower than buttons.
 void CToolBar::GetItemRect(int index, CRect* rect) const {
     *rect = CRect();
     if (index < 0 || index >= GetCount() || !IsWindow())
