@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QScreen>
-#include <QWindow>
 
 QM_IMPLEMENT_DYNAMIC(CDialog, CWnd, 0xFFFF)
 
@@ -101,12 +100,8 @@ bool CDialog::Create(UINT templateId, CWnd* owner) {
     w->setFont(DialogFont(tpl->pointSize));
     if (!(tpl->style & WS_THICKFRAME))
         w->setFixedSize(size.Width(), size.Height());
-    if (owner != nullptr && owner->IsWindow()) {
-        QWidget* ownerWindow = owner->Impl()->widget->window();
-        w->winId();
-        if (w->windowHandle() != nullptr && ownerWindow->windowHandle() != nullptr)
-            w->windowHandle()->setTransientParent(ownerWindow->windowHandle());
-    }
+    if (owner != nullptr && owner->IsWindow())
+        KeepOver(w, owner);
     SetBackgroundColor(static_cast<long>(GetSysColor(COLOR_3DFACE)));
     Invalidate();
 

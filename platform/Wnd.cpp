@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 QM_IMPLEMENT_DYNAMIC(CWnd, CCmdTarget, 0xFFFF)
@@ -108,6 +109,13 @@ WndDispatchGuard::WndDispatchGuard() {
 }
 WndDispatchGuard::~WndDispatchGuard() {
     --g_dispatchDepth;
+}
+
+void KeepOver(QWidget* window, const CWnd* owner) {
+    QWidget* ownerWindow = owner->Impl()->widget->window();
+    window->winId();
+    if (window->windowHandle() != nullptr && ownerWindow->windowHandle() != nullptr)
+        window->windowHandle()->setTransientParent(ownerWindow->windowHandle());
 }
 
 CREATESTRUCT ChildCreateStruct(const char* text, DWORD style, const CRect& rect, CWnd* parent,
@@ -324,10 +332,8 @@ bool CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
     auto* impl = new WndImpl;
     impl->wnd = this;
     impl->canvas = true;
-    QWidget* parentWidget = cs.hwndParent != nullptr && cs.hwndParent->IsWindow()
-                                ? cs.hwndParent->m_impl->widget
-                                : nullptr;
-    impl->widget = new QmCanvas(impl, parentWidget);
+    // Only a child lies in its parent's widget; an owned top-level window goes its own way.
+    impl->widget = new QmCanvas(impl, child ? cs.hwndParent->m_impl->widget : nullptr);
     return AttachImpl(impl, cs);
 }
 
@@ -338,7 +344,7 @@ bool CWnd::AttachImpl(WndImpl* impl, const CREATESTRUCT& cs) {
     m_style = cs.style;
     m_exStyle = cs.dwExStyle;
     m_id = cs.id;
-    m_parent = cs.hwndParent;
+    m_parent = cs.hwndParent != nullptr && cs.hwndParent->IsWindow() ? cs.hwndParent : nullptr;
     if (!impl->canvas) {
         impl->filter = new WndEventFilter(this);
         w->installEventFilter(impl->filter);
@@ -364,6 +370,8 @@ bool CWnd::AttachImpl(WndImpl* impl, const CREATESTRUCT& cs) {
         }
         if (cs.x != CW_USEDEFAULT && cs.y != CW_USEDEFAULT)
             w->move(cs.x, cs.y);
+        if (m_parent != nullptr)
+            KeepOver(w, m_parent);
         g_topLevel.push_back(this);
     }
     if (cs.lpszName != nullptr)
@@ -404,6 +412,7 @@ bool CWnd::DestroyWindow() {
                                  reinterpret_cast<LPARAM>(this));
     OnDestroy();
     DestroyChildren();
+    DestroyOwnedWindows();
     if (m_parent != nullptr && child) {
         auto& siblings = m_parent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -442,6 +451,18 @@ void CWnd::DestroyChildren() {
             continue;
         m_children.pop_back();
         child->m_parent = nullptr;
+    }
+}
+
+void CWnd::DestroyOwnedWindows() {
+    for (;;) {
+        auto owned = std::find_if(g_topLevel.begin(), g_topLevel.end(),
+                                  [this](const CWnd* w) { return w->m_parent == this; });
+        if (owned == g_topLevel.end())
+            return;
+        CWnd* window = *owned;
+        window->m_parent = nullptr;
+        window->DestroyWindow(); // may delete the object
     }
 }
 

@@ -23,12 +23,14 @@ public:
     ~CWnd() override;
 
     // Creation. A child (WS_CHILD) needs a parent that has a window; `rect` is in the parent's
-    // client coordinates. Returns false when no window was made.
+    // client coordinates. A top-level window's parent is its owner: it stays above the owner
+    // and ends with it. Returns false when no window was made.
     bool Create(const char* className, const char* windowName, DWORD style, const CRect& rect,
                 CWnd* parent, UINT id);
     bool CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, int x,
                   int y, int cx, int cy, CWnd* parent, UINT id);
-    // Ends the window, its children first. False when there was none or it is ending already.
+    // Ends the window, its children and owned windows first. False when there was none or it
+    // is ending already.
     bool DestroyWindow();
 
     bool IsWindow() const { return m_impl != nullptr; }
@@ -127,6 +129,7 @@ public:
 private:
     friend struct WndImpl;
     void DestroyChildren();
+    void DestroyOwnedWindows();
 
     WndImpl* m_impl = nullptr;
     CWnd* m_parent = nullptr;

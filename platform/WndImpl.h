@@ -86,6 +86,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
 
+// Keeps the top-level widget `window` above the window of `owner`, which has a window.
+void KeepOver(QWidget* window, const CWnd* owner);
 // Whether a control `self` can be made now: it has no window yet and its parent has one.
 inline bool CanCreateChild(const CWnd* self, const CWnd* parent) {
     return !self->IsWindow() && parent != nullptr && parent->IsWindow();

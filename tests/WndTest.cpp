@@ -107,6 +107,29 @@ TEST(Wnd, ParentIsToldOfChildrenComingAndGoing) {
     EXPECT_EQ(zero.GetWindow(GW_HWNDLAST), &zero);
 }
 
+// A top-level window made with a parent (its owner) ends with the owner's window, also when
+// the owner's object goes, and is not taken along by the owner's widget.
+TEST(Wnd, OwnedWindowEndsWithItsOwner) {
+    for (bool deleteOwner : {false, true}) {
+        auto owner = std::make_unique<TopLevel>();
+        ASSERT_TRUE(owner->Make());
+        NotifiedParent unrelated;
+        ASSERT_TRUE(unrelated.Make());
+        CWnd owned;
+        ASSERT_TRUE(owned.CreateEx(0, nullptr, "Owned", WS_POPUP | WS_CAPTION, 10, 10, 80, 60,
+                                   owner.get(), 0));
+        EXPECT_EQ(owned.GetParent(), owner.get());
+        owned.SetWindowText("owned");
+        if (deleteOwner)
+            owner.reset();
+        else
+            owner->DestroyWindow();
+        EXPECT_FALSE(owned.IsWindow());
+        EXPECT_EQ(owned.GetParent(), nullptr);
+        EXPECT_TRUE(unrelated.IsWindow());
+    }
+}
+
 // ---- position changes ----
 
 struct Tracked : Child {
