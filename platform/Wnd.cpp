@@ -416,8 +416,8 @@ bool CWnd::DestroyWindow() {
     if (m_parent != nullptr && child) {
         auto& siblings = m_parent->m_children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-        m_parent = nullptr;
     }
+    m_parent = nullptr; // an owner too: it may go before this object
     g_topLevel.erase(std::remove(g_topLevel.begin(), g_topLevel.end(), this), g_topLevel.end());
 
     WndImpl* impl = m_impl;

@@ -128,6 +128,13 @@ TEST(Wnd, OwnedWindowEndsWithItsOwner) {
         EXPECT_EQ(owned.GetParent(), nullptr);
         EXPECT_TRUE(unrelated.IsWindow());
     }
+    // Ended before its owner, it no longer names the owner either.
+    TopLevel owner;
+    ASSERT_TRUE(owner.Make());
+    CWnd owned;
+    ASSERT_TRUE(owned.CreateEx(0, nullptr, "Owned", WS_POPUP, 0, 0, 10, 10, &owner, 0));
+    owned.DestroyWindow();
+    EXPECT_EQ(owned.GetParent(), nullptr);
 }
 
 // ---- position changes ----
