@@ -262,6 +262,27 @@ TEST_F(Render, FreeSpacePanelIsPlainButtonFaceWithFourLines) {
         inText = text;
     }
     EXPECT_EQ(bands, 4);
+
+    // The four lines, written out: the name centred, the others from its left edge, at 18 and
+    // 6 rows above its top and 6 and 15 below.
+    const QImage panel = Buffer().copy();
+    Buffer().fill(ToQColor(kUntouched));
+    {
+        CWindowDC dc(&view);
+        view.PrepareDC(&dc);
+        CBrush faceBrush(face);
+        const CRect inside(x + 1, y + 1, x + w, y + h);
+        dc.FillRect(&inside, &faceBrush);
+        const std::string name = "<Free Space: 37.5%>";
+        const CSize ext = dc.GetTextExtent(name);
+        const int tx = x + ((w + 1) - ext.cx) / 2;
+        const int ty = y + ((h + 1) - ext.cy) / 2;
+        dc.TextOut(tx, ty - 18, name);
+        dc.TextOut(tx, ty - 6, "3.0 Mb Free");
+        dc.TextOut(tx, ty + 6, "Files Total:        1234");
+        dc.TextOut(tx, ty + 15, "Folders Total:  56");
+    }
+    EXPECT_TRUE(Buffer() == panel) << "the panel's lines differ from the expected texts";
     view.SetDocument(nullptr);
 }
 
