@@ -5,8 +5,6 @@
 #include "model/FolderTree.h"
 #include "view/FolderView.h"
 
-#include <cstdint>
-
 QM_IMPLEMENT_DYNAMIC(CMainFrame, CExFrameWnd, 0xFFFF)
 
 namespace {

@@ -15,6 +15,7 @@ CQuiltmapperApp::CQuiltmapperApp() = default;
 CQuiltmapperApp::~CQuiltmapperApp() = default;
 
 bool CQuiltmapperApp::InitInstance() {
+    startFailed = false;
     // Writing the settings straight back creates the store with the defaults on a first run.
     settings.Load();
     settings.Save();

@@ -122,8 +122,8 @@ inline FolderNode* MakeFolder(CFolderTree& tree, Random& rng, int depth, int& bu
 }
 
 // Replaces `tree`'s contents by a tree of about `entries` entries (a few hundred by default, up
-// to a few hundred thousand for benchmarks)
-// on a volume with the given free share in per cent, rooted at "/", with the free-space entry.
+// to a few hundred thousand for benchmarks) on a volume with the given free share in per cent,
+// rooted at "/", with the free-space entry.
 inline void BuildFixtureTree(CFolderTree& tree, int entries = 400, std::uint64_t seed = 1,
                              int freePercent = 35) {
     static const char* const kTopFolders[] = {"home", "usr", "var", "opt", "srv"};
