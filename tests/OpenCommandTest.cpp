@@ -41,6 +41,15 @@ struct DuringScan {
     bool dialogOwnedByFrame = false;
 };
 
+// A main window that an earlier test of this process closed asked the application to quit
+// while no event loop ran; Qt keeps that request and ends every later modal loop at once, the
+// drive picker's included, which then reads as a choice of drive 0, the real root. Running the
+// application loop once takes the request back.
+void ForgetEarlierQuit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 class OpenCommand : public ConfigHomeTest {
 protected:
     void SetUp() override {
@@ -59,6 +68,7 @@ protected:
             fixture.displayName = "fixture (" + mount + ")";
             return std::vector<DriveInfo>{root, fixture};
         });
+        ForgetEarlierQuit();
         ASSERT_TRUE(theApp.InitInstance());
         frame = theApp.mainFrame;
     }
