@@ -1,5 +1,6 @@
 // The directory search and volume queries under the scan: full paths, items that vanish while
-// a folder is listed, links never opened as folders, and the file systems that fold case.
+// a folder is listed, links and other file systems never opened as folders, children only by
+// one entry's name, and the file systems that fold case.
 #include "platform/DirectorySearch.h"
 #include "platform/Volume.h"
 #include "tests/ScanFixture.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace scantest;
@@ -102,6 +104,26 @@ TEST(DirectorySearch, ChildIsOneNameBelowItsParent) {
     EXPECT_FALSE(child.OpenChild(root, dir.c_str())); // a full path, not a name
     EXPECT_TRUE(child.OpenChild(root, "sub"));
     RemoveFixtureDir(dir);
+}
+
+// The kernel's own file systems lie on other devices below "/": a search from "/" opens none.
+TEST(DirectorySearch, ChildOnAnotherFileSystemIsNotOpened) {
+    struct stat root {};
+    ASSERT_EQ(stat("/", &root), 0);
+    CDirectorySearch search;
+    ASSERT_TRUE(search.OpenRoot("/"));
+    int checked = 0;
+    for (const char* name : {"proc", "sys", "dev"}) {
+        struct stat st {};
+        if (lstat((std::string("/") + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_dev == root.st_dev)
+            continue;
+        CDirectorySearch child;
+        EXPECT_FALSE(child.OpenChild(search, name)) << name;
+        ++checked;
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no other file system below /";
 }
 
 TEST(Volume, SizesAndCaseFolding) {
