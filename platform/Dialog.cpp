@@ -154,7 +154,9 @@ int CDialog::DoModal(CWnd* owner) {
     else if (reenable)
         owner->EnableWindow(true);
     DestroyWindow();
-    return m_result;
+    // Only EndDialog gives an answer; a run that the application's quit or the window's end
+    // stopped has none.
+    return m_ended ? m_result : -1;
 }
 
 void CDialog::EndDialog(int result) {
@@ -220,10 +222,8 @@ void CDialog::OnClose() {
 }
 
 void CDialog::OnDestroy() {
-    if (m_loop != nullptr) {
-        m_ended = true;
+    if (m_loop != nullptr)
         m_loop->quit();
-    }
     DeleteControls();
 }
 

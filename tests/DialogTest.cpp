@@ -267,4 +267,27 @@ TEST(Dialog, ModalRunSurvivesTheEndOfItsOwner) {
     EXPECT_EQ(dlg.GetOwner(), nullptr);
 }
 
+// A run that ends without EndDialog (the application quits, the window is destroyed) is no
+// choice: it returns -1, never 0, which a caller would take for a real answer.
+TEST(Dialog, ModalRunEndedOtherwiseReturnsMinusOne) {
+    Owner owner;
+    ASSERT_TRUE(owner.Make());
+    for (bool byQuit : {true, false}) {
+        CountingDialog dlg;
+        QTimer::singleShot(0, [&] {
+            if (byQuit)
+                QCoreApplication::exit(0);
+            else
+                dlg.DestroyWindow();
+        });
+        EXPECT_EQ(dlg.DoModal(&owner), -1) << (byQuit ? "quit" : "destroyed");
+        EXPECT_FALSE(dlg.IsWindow());
+        EXPECT_TRUE(owner.IsWindowEnabled());
+        if (byQuit) { // take the quit back for the tests after this one
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+    }
+}
+
 } // namespace
