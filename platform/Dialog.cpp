@@ -68,7 +68,8 @@ bool CDialog::Create(UINT templateId, CWnd* owner) {
     if (tpl == nullptr || IsWindow() || QApplication::instance() == nullptr)
         return false;
     m_templateId = templateId;
-    m_owner = owner;
+    m_owner = owner != nullptr && owner->IsWindow() ? owner : nullptr;
+    m_ownerAlive = m_owner != nullptr ? owner->Impl()->alive : nullptr;
     m_ended = false;
     m_result = 0;
     DeleteControls();
@@ -136,10 +137,8 @@ int CDialog::DoModal(CWnd* owner) {
         owner = AfxGetApp()->m_pMainWnd;
     if (m_loop != nullptr || !Create(m_templateId, owner))
         return -1;
-    // The owner may end during the run (its object too): only this tells whether it is there.
-    std::shared_ptr<bool> ownerAlive =
-        owner != nullptr && owner->IsWindow() ? owner->Impl()->alive : nullptr;
-    bool reenable = ownerAlive != nullptr && owner->IsWindowEnabled();
+    // The owner may end during the run (its object too): GetOwner tells whether it is there.
+    bool reenable = GetOwner() != nullptr && owner->IsWindowEnabled();
     if (reenable)
         owner->EnableWindow(false);
     if (!m_ended && IsWindow()) {
@@ -148,10 +147,8 @@ int CDialog::DoModal(CWnd* owner) {
         loop.exec(QEventLoop::DialogExec);
         m_loop = nullptr;
     }
-    if (ownerAlive != nullptr && !*ownerAlive)
-        m_owner = nullptr;
     // The owner comes back before the dialog goes, so that it is the window that stays active.
-    else if (reenable)
+    if (reenable && GetOwner() != nullptr)
         owner->EnableWindow(true);
     DestroyWindow();
     // Only EndDialog gives an answer; a run that the application's quit or the window's end

@@ -36,13 +36,14 @@ public:
     virtual bool Create(UINT templateId, CWnd* owner);
     // Runs the dialog from the constructor's template modally: the owner (the application's
     // main window when null) is disabled meanwhile and enabled again after, unless it ended
-    // during the run (GetOwner is then null). Returns the code given to EndDialog; -1 when the
+    // during the run. Returns the code given to EndDialog; -1 when the
     // dialog could not be created or the run ended without EndDialog (the application quit,
     // the window was destroyed).
     virtual int DoModal(CWnd* owner = nullptr);
     void EndDialog(int result);
     bool IsModal() const { return m_loop != nullptr; }
-    CWnd* GetOwner() const { return m_owner; }
+    // Null when there is none or its window has ended since.
+    CWnd* GetOwner() const { return m_ownerAlive != nullptr && *m_ownerAlive ? m_owner : nullptr; }
 
     // Called when the controls exist, before the window is shown. True: the first control
     // that takes the tab key gets the focus.
@@ -68,6 +69,7 @@ private:
     void DeleteControls();
 
     CWnd* m_owner = nullptr;
+    std::shared_ptr<bool> m_ownerAlive; // false once the owner's window (or object) is gone
     CSize m_baseUnits;
     std::vector<std::unique_ptr<CWnd>> m_controls;
     QEventLoop* m_loop = nullptr; // the running modal loop

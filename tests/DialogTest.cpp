@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -195,6 +196,17 @@ TEST(Dialog, CancelButtonEscapeAndCloseCancelAModelessDialogWithoutEndingIt) {
 struct SelfEndingDialog : CDialog {
     void OnCancel() override { DestroyWindow(); }
 };
+
+TEST(Dialog, ModelessDialogForgetsAnOwnerThatWent) {
+    auto owner = std::make_unique<Owner>();
+    ASSERT_TRUE(owner->Make());
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(kTemplate, owner.get()));
+    EXPECT_EQ(dlg.GetOwner(), owner.get());
+    owner.reset();
+    EXPECT_EQ(dlg.GetOwner(), nullptr);
+    EXPECT_TRUE(dlg.IsWindow());
+}
 
 TEST(Dialog, DialogMayEndInsideItsButtonHandler) {
     SelfEndingDialog dlg;
