@@ -36,9 +36,9 @@ public:
     virtual bool Create(UINT templateId, CWnd* owner);
     // Runs the dialog from the constructor's template modally: the owner (the application's
     // main window when null) is disabled meanwhile and enabled again after, unless it ended
-    // during the run. Returns the code given to EndDialog; -1 when the
-    // dialog could not be created or the run ended without EndDialog (the application quit,
-    // the window was destroyed).
+    // during the run. Returns the code given to EndDialog; -1 when the dialog could not be
+    // created or the run ended without EndDialog (the application quit, the window was
+    // destroyed).
     virtual int DoModal(CWnd* owner = nullptr);
     void EndDialog(int result);
     bool IsModal() const { return m_loop != nullptr; }
