@@ -10,7 +10,7 @@
 // selected ends the drawing of its DCs; they draw nothing until another bitmap is selected.
 //
 // A DC without a surface (a memory DC without a bitmap, a window DC of a window that has ended)
-// draws nothing: the calls that return bool then return false, GetPixel returns 0xFFFFFFFF.
+// draws nothing: the drawing calls that return bool return false, GetPixel returns 0xFFFFFFFF.
 #pragma once
 
 #include "platform/Types.h"
