@@ -16,7 +16,7 @@ struct XpmEntry {
 const XpmEntry kPictures[] = {
     {100, icon100_xpm},
     {103, toolbar103_xpm},
-    // The scan animation, frames 0 to 3 (drawn by res/make_scan_frames.py).
+    // The scan animation, frames 0 to 3 (drawn by scripts/make-scan-frames-xpm.py).
     {114, scan114_xpm},
     {115, scan115_xpm},
     {116, scan116_xpm},

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the four 128 x 48 frames of the scan animation (a drive, three folders and a
 magnifying glass that moves from the drive over the folders) and writes them as XPM files
-res/scan114.xpm .. res/scan117.xpm. Run it from anywhere; it writes next to itself.
+res/scan114.xpm .. res/scan117.xpm. Run it from anywhere; it writes into res/.
 
 Greys 128/192/223 become the desktop's 3-D colours when the program loads the pictures, and the
 top-left colour (the magenta backdrop) becomes the dialog background, so keep those colours for
@@ -145,7 +145,7 @@ def write_xpm(cv, name, path):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "res")
     for n in range(4):
         rid = 114 + n
         write_xpm(make_frame(n), f"scan{rid}_xpm", os.path.join(here, f"scan{rid}.xpm"))
