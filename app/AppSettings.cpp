@@ -37,13 +37,7 @@ std::int32_t Flag(std::int32_t value) {
 } // namespace
 
 void AppSettings::Load() {
-    density = 0;
-    file_color = 0;
-    folder_color = 0;
-    auto_rescan = 0;
-    animated_zoom = 1;
-    disable_delete = 0;
-    bias = 0;
+    *this = AppSettings{};
 
     CProfileStore store = OpenStore();
     for (const Field& field : kFields)
