@@ -89,3 +89,19 @@ void ApplyNameRule(char* name, std::uint32_t length);
 constexpr std::uint64_t CutToClusters(std::uint64_t size, std::uint64_t clusterSize) {
     return clusterSize == 0 ? size : size - size % clusterSize;
 }
+
+// The size the map records for a file (anything but a folder): the space it takes on the disk.
+// That is its `size` cut down to whole clusters, but no more than the file system has allocated
+// to it (`allocatedBlocks` units of 512 bytes, as stat counts them), so a sparse file counts the
+// blocks it really holds; a file with `linkCount` > 1 names gets an equal share (truncated) at
+// each of them, so its blocks count once however many of its names a tree holds. A link count of
+// 0 counts as 1. Every source of a tree (the walks, an imported scan) records files with this.
+constexpr std::uint64_t RecordedSize(std::uint64_t size, std::uint64_t allocatedBlocks,
+                                     std::uint64_t linkCount, std::uint64_t clusterSize) {
+    constexpr std::uint64_t kBlockBytes = 512;
+    std::uint64_t cut = CutToClusters(size, clusterSize);
+    // Above this the allocated bytes would not fit in 64 bits; no file takes that much anyway.
+    if (allocatedBlocks < UINT64_MAX / kBlockBytes && allocatedBlocks * kBlockBytes < cut)
+        cut = allocatedBlocks * kBlockBytes;
+    return linkCount > 1 ? cut / linkCount : cut;
+}

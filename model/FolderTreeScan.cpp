@@ -164,8 +164,8 @@ bool FolderNode::WalkFolder(CFolderTree* tree, char* buffer, std::uint32_t lengt
                 dialog->filesFound += 1;
                 dialog->filesChanged = 1;
             }
-            AddFile(tree, item.name, item.length, CutToClusters(item.size, clusterSize),
-                    state.nameRule);
+            AddFile(tree, item.name, item.length,
+                    RecordedSize(item.size, item.blocks, item.links, clusterSize), state.nameRule);
         } else if (!IsDotOrDotDot(item.name)) {
             ++state.foldersFound;
             if (dialog != nullptr) {

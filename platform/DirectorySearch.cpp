@@ -160,7 +160,7 @@ bool CDirectorySearch::Next(DirectoryItem& item) {
         m_offset += entry->d_reclen;
         item.name = entry->d_name;
         item.length = static_cast<std::uint32_t>(std::strlen(entry->d_name));
-        item.size = 0;
+        item.size = item.blocks = item.links = 0;
         if (entry->d_type == DT_DIR) {
             // A folder's own size is not used, so its type from the listing is enough.
             item.isFolder = true;
@@ -174,8 +174,11 @@ bool CDirectorySearch::Next(DirectoryItem& item) {
             return true;
         }
         item.isFolder = S_ISDIR(st.st_mode);
-        if (!item.isFolder)
+        if (!item.isFolder) {
             item.size = static_cast<std::uint64_t>(st.st_size);
+            item.blocks = static_cast<std::uint64_t>(st.st_blocks);
+            item.links = static_cast<std::uint64_t>(st.st_nlink);
+        }
         return true;
     }
 }

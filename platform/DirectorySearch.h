@@ -17,8 +17,12 @@ struct DirectoryItem {
     const char* name = nullptr;
     std::uint32_t length = 0;
     bool isFolder = false;
-    // The item's size in bytes; 0 for a folder (a folder's size is what lies beneath it).
+    // The item's size in bytes, the space allocated to it (units of 512 bytes) and its number
+    // of names (hard links); all 0 for a folder (a folder's size is what lies beneath it) and
+    // for an item that cannot be sized.
     std::uint64_t size = 0;
+    std::uint64_t blocks = 0;
+    std::uint64_t links = 0;
 };
 
 class CDirectorySearch {

@@ -16,11 +16,10 @@ bool GetVolumeSizes(const char* path, VolumeSizes& sizes) {
 
 bool FileSystemTypeFoldsCase(std::uint32_t type) {
     switch (type) {
+    // Only file systems that always fold case: an SMB share may be case-sensitive, and there a
+    // name changed by the capitals rule would be another file.
     case 0x4d44:     // msdos, vfat
     case 0x2011BAB0: // exfat
-    case 0xFF534D42: // cifs
-    case 0xFE534D42: // smb3
-    case 0x517B:     // smb
         return true;
     default:
         return false;

@@ -14,8 +14,9 @@ struct VolumeSizes {
 // Fills `sizes` for the file system holding `path`; false (and all 0) when it cannot be asked.
 bool GetVolumeSizes(const char* path, VolumeSizes& sizes);
 
-// True when the file system holding `path` ignores the case of names (FAT, exFAT, SMB
-// shares), so a name in capitals only tells nothing of how the user wrote it.
+// True when the file system holding `path` always ignores the case of names (FAT, exFAT), so
+// a name in capitals only tells nothing of how the user wrote it. SMB shares are not among
+// them: they may be case-sensitive.
 bool FileSystemFoldsCase(const char* path);
 // The same decision from a file-system type number (statfs f_type).
 bool FileSystemTypeFoldsCase(std::uint32_t type);

@@ -142,11 +142,12 @@ TEST(Volume, SizesAndCaseFolding) {
         std::uint32_t type;
         bool folds;
     };
-    // FAT, exFAT, CIFS, SMB3, SMB fold case; ext4, tmpfs, btrfs, xfs, NTFS (ntfs3) do not.
-    for (const Case& c :
-         {Case{0x4d44, true}, Case{0x2011BAB0, true}, Case{0xFF534D42, true},
-          Case{0xFE534D42, true}, Case{0x517B, true}, Case{0xEF53, false}, Case{0x01021994, false},
-          Case{0x9123683E, false}, Case{0x58465342, false}, Case{0x7366746E, false}})
+    // FAT and exFAT fold case; CIFS, SMB3 and SMB shares (which may be case-sensitive), ext4,
+    // tmpfs, btrfs, xfs and NTFS (ntfs3) keep names as listed.
+    for (const Case& c : {Case{0x4d44, true}, Case{0x2011BAB0, true}, Case{0xFF534D42, false},
+                          Case{0xFE534D42, false}, Case{0x517B, false}, Case{0xEF53, false},
+                          Case{0x01021994, false}, Case{0x9123683E, false}, Case{0x58465342, false},
+                          Case{0x7366746E, false}})
         EXPECT_EQ(FileSystemTypeFoldsCase(c.type), c.folds) << std::hex << c.type;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,7 +39,28 @@ void MakeFolder(const std::string& path) {
 void MakeFile(const std::string& path, std::uint64_t size) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    static const std::string chunk(64 * 1024, 'q');
+    for (std::uint64_t done = 0; done < size;) {
+        std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - done));
+        ssize_t put = write(fd, chunk.data(), n);
+        ASSERT_GT(put, 0) << path;
+        done += static_cast<std::uint64_t>(put);
+    }
+    close(fd);
+}
+
+void MakeSparseFile(const std::string& path, std::uint64_t length, std::uint32_t dataBlocks) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(length)), 0);
+    const std::string block(4096, 's');
+    for (std::uint32_t i = 0; i < dataBlocks; ++i) {
+        // Block-aligned, so each written block takes exactly one block of the disk.
+        std::uint64_t at = length / dataBlocks * i / 4096 * 4096;
+        ASSERT_EQ(pwrite(fd, block.data(), block.size(), static_cast<off_t>(at)),
+                  static_cast<ssize_t>(block.size()));
+    }
     close(fd);
 }
 
@@ -48,7 +70,7 @@ void MakeLink(const std::string& target, const std::string& path) {
 
 EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize) {
     EntryMap entries;
-    std::string command = "find -P '" + dir + "' -xdev -mindepth 1 -printf '%y %s %P\\0'";
+    std::string command = "find -P '" + dir + "' -xdev -mindepth 1 -printf '%y %s %b %n %P\\0'";
     FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     if (pipe == nullptr)
@@ -66,19 +88,21 @@ EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize) {
         std::string record = output.substr(at, end - at);
         at = end + 1;
         char type = record[0];
-        std::size_t space = record.find(' ', 2);
-        std::uint64_t size = std::strtoull(record.c_str() + 2, nullptr, 10);
-        std::string path = record.substr(space + 1);
+        char* field = record.data() + 2;
+        std::uint64_t size = std::strtoull(field, &field, 10);
+        std::uint64_t blocks = std::strtoull(field, &field, 10);
+        std::uint64_t links = std::strtoull(field, &field, 10);
+        std::string path = record.substr(static_cast<std::size_t>(field + 1 - record.data()));
         bool folder = type == 'd';
         entries[path].folder = folder;
         if (folder)
             continue;
-        std::uint64_t cut = CutToClusters(size, clusterSize);
-        entries[path].size += cut;
+        std::uint64_t recorded = RecordedSize(size, blocks, links, clusterSize);
+        entries[path].size += recorded;
         // Every folder above the file holds its size.
         for (std::size_t slash = path.rfind('/'); slash != std::string::npos;
              slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1))
-            entries[path.substr(0, slash)].size += cut;
+            entries[path.substr(0, slash)].size += recorded;
     }
     return entries;
 }

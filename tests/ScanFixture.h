@@ -20,8 +20,11 @@ std::string MakeFixtureDir();
 void RemoveFixtureDir(const std::string& dir);
 
 void MakeFolder(const std::string& path);
-// A file of `size` bytes, sparse: no data is written.
+// A file of `size` bytes, all of them written, so it takes its whole size on the disk.
 void MakeFile(const std::string& path, std::uint64_t size);
+// A sparse file of `length` bytes of which only `dataBlocks` blocks of 4096 bytes are written,
+// spread over the length; the rest holds no data and takes no space.
+void MakeSparseFile(const std::string& path, std::uint64_t length, std::uint32_t dataBlocks);
 void MakeLink(const std::string& target, const std::string& path);
 
 // One entry of a walk, by its path relative to the scanned folder.
@@ -33,7 +36,8 @@ struct Entry {
 using EntryMap = std::map<std::string, Entry>;
 
 // What GNU find sees below `dir` without following links or leaving the file system: every
-// file and link with its size cut to clusters, every folder with the sum below it.
+// file and link with the size its length, allocated blocks and link count give (RecordedSize),
+// every folder with the sum below it.
 EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize);
 // The scanned tree in the same form; the free-space entry is left out.
 EntryMap EntriesOf(const CFolderTree& tree);

@@ -66,9 +66,9 @@ void BuildMixedTree(const Fixture& f) {
                                                                                 {"almost", 4095},
                                                                                 {"one", 4096},
                                                                                 {"more", 5000},
-                                                                                {"two", 8192},
-                                                                                {"huge", 5 * kGiB}})
+                                                                                {"two", 8192}})
         MakeFile(f.Path(name), size);
+    MakeSparseFile(f.Path("huge"), 5 * kGiB, 3);
     MakeFolder(f.Path("a"));
     MakeFolder(f.Path("a/b"));
     MakeFolder(f.Path("a/b/c"));
@@ -95,6 +95,27 @@ TEST(CutToClusters, CutsDownToWholeClusters) {
           Case{5000, 4096, 4096}, Case{8192, 4096, 8192}, Case{5 * kGiB + 100, 4096, 5 * kGiB},
           Case{5000, 0, 5000}, Case{5000, 512, 4608}})
         EXPECT_EQ(CutToClusters(c.size, c.cluster), c.expected) << c.size << " / " << c.cluster;
+}
+
+TEST(RecordedSize, SpaceOnDiskSharedAmongLinks) {
+    struct Case {
+        std::uint64_t size, blocks, links, cluster, expected;
+    };
+    constexpr std::uint64_t kMax = ~std::uint64_t{0};
+    for (const Case& c :
+         {// Ordinary files: the size cut to clusters, the high part kept.
+          Case{5000, 16, 1, 4096, 4096}, Case{8192, 16, 1, 4096, 8192}, Case{4095, 8, 1, 4096, 0},
+          Case{5 * kGiB + 100, 5 * kGiB / 512 + 8, 1, 4096, 5 * kGiB},
+          // Sparse: what is allocated, which may be nothing.
+          Case{kGiB, 24, 1, 4096, 12288}, Case{kGiB, 0, 1, 4096, 0},
+          // Links share, truncated; the share of a sparse file is of its allocated space.
+          Case{12288, 24, 3, 4096, 4096}, Case{8192, 16, 3, 4096, 2730},
+          Case{kGiB, 8, 2, 4096, 2048}, Case{8192, 16, 0, 4096, 8192},
+          // No cluster size: uncut, still no more than allocated; no overflow.
+          Case{5000, 16, 1, 0, 5000}, Case{5000, 2, 1, 0, 1024}, Case{kMax, kMax, 1, 0, kMax},
+          Case{kMax, kMax / 512 - 1, 1, 0, (kMax / 512 - 1) * 512}})
+        EXPECT_EQ(RecordedSize(c.size, c.blocks, c.links, c.cluster), c.expected)
+            << c.size << " bytes, " << c.blocks << " blocks, " << c.links << " links";
 }
 
 TEST(FreeSpaceName, TenthsOfAPercentTruncated) {
@@ -143,12 +164,47 @@ TEST(Scan, AgreesWithAnIndependentWalk) {
                                                                 {"one", 4096},
                                                                 {"more", 4096},
                                                                 {"two", 8192},
-                                                                {"huge", 5 * kGiB}}) {
+                                                                {"huge", 3 * 4096}}) {
             int i = Find(tree.root, name);
             ASSERT_GE(i, 0) << name;
             EXPECT_EQ(tree.root->sizes[i], size) << name;
         }
     }
+}
+
+TEST(Scan, SparseAndLinkedFilesCountTheSpaceTheyTake) {
+    Fixture f;
+    MakeFolder(f.Path("in"));
+    MakeFolder(f.Path("in/sub"));
+    // name, then the size each name of it records, in clusters of 4096 bytes
+    MakeFile(f.Path("in/plain"), 5000);           // 1: cut as ever
+    MakeSparseFile(f.Path("in/sparse"), kGiB, 3); // 3: what is written
+    MakeFile(f.Path("in/three"), 3 * 4096);       // 1 at each of three names inside
+    ASSERT_EQ(link(f.Path("in/three").c_str(), f.Path("in/sub/three.2").c_str()), 0);
+    ASSERT_EQ(link(f.Path("in/three").c_str(), f.Path("in/sub/three.3").c_str()), 0);
+    MakeFile(f.Path("in/half"), 2 * 4096); // 1: the other name lies outside
+    ASSERT_EQ(link(f.Path("in/half").c_str(), f.Path("outside").c_str()), 0);
+    MakeSparseFile(f.Path("in/vm"), kGiB, 2); // 1 at each of two names
+    ASSERT_EQ(link(f.Path("in/vm").c_str(), f.Path("in/sub/vm.2").c_str()), 0);
+
+    FastClock clock;
+    CFolderTree tree;
+    ASSERT_TRUE(tree.Open(f.Path("in"), false, nullptr));
+    if (tree.clusterSize != 4096)
+        GTEST_SKIP() << "clusters of " << tree.clusterSize << " bytes";
+    EXPECT_EQ(Compare(WalkWithFind(f.Path("in"), 4096), EntriesOf(tree)), "");
+    EntryMap scanned = EntriesOf(tree);
+    struct Case {
+        const char* path;
+        std::uint64_t clusters;
+    };
+    for (Case c : {Case{"plain", 1}, Case{"sparse", 3}, Case{"three", 1}, Case{"sub/three.2", 1},
+                   Case{"sub/three.3", 1}, Case{"half", 1}, Case{"vm", 1}, Case{"sub/vm.2", 1},
+                   Case{"sub", 3}})
+        EXPECT_EQ(scanned[c.path].size, c.clusters * 4096) << c.path;
+    // The three names of one file add up to it once, and the bar's bytes follow the same rule.
+    EXPECT_EQ(tree.root->TotalSize(), 10u * 4096);
+    EXPECT_EQ(tree.scannedBytes, 10u * 4096);
 }
 
 TEST(Scan, FreeSpaceEntryCountsInSizesButNotInCounts) {
