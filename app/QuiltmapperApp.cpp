@@ -46,6 +46,10 @@ bool CQuiltmapperApp::InitInstance() {
 
     mainFrame->RecalcLayout(true);
     theEventHub.Notify(theEventHub.GetEvent("MainFrame Create"), mainFrame);
+    if (!startFolder.empty()) {
+        document->rootPath = startFolder;
+        RescanDrive();
+    }
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/DC.h"
 #include "platform/WinApp.h"
 
+#include <string>
+
 class CFolderTree;
 class CFolderView;
 class CMainFrame;
@@ -35,6 +37,9 @@ public:
     AppSettings settings;
     // Frames 0 to 3 of the scan animation, lent to every progress dialog.
     CBitmap scanBitmaps[4];
+    // The folder named on the command line ("/home/u/", as a scan root), scanned at the end of
+    // start-up; empty for none.
+    std::string startFolder;
 
 private:
     bool startFailed = false;

@@ -4,6 +4,8 @@
 
 #include "platform/CmdTarget.h"
 
+#include <string>
+
 class CWnd;
 
 class CWinApp : public CCmdTarget {
@@ -28,5 +30,19 @@ public:
 // Null before the application object exists and after it has gone.
 CWinApp* AfxGetApp();
 // The program's exit code: Run's code, or ExitInstance's when Run gave 0; 1 without an
-// application object.
+// application object. The window system is given the program's name only: its own options
+// (-reverse, -style, -stylesheet, ...) never act from the arguments, which are the program's
+// to read; display and platform come from the environment.
 int AfxWinMain(int argc, char** argv);
+
+// Whether a window can be shown to someone: a display named in the environment, or a window
+// system platform chosen there that is not one of those that draw for nobody (offscreen,
+// minimal). Decided without starting the window system, which ends the process when it
+// finds no display.
+bool AfxDisplayIsAvailable();
+// The same decision from the values of QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY (each may
+// be null).
+bool DisplayIsAvailable(const char* platform, const char* display, const char* waylandDisplay);
+// Before the application runs: shows `text` in an error message box with `title` when a
+// display is available, and returns when the user has closed it.
+void AfxStartupErrorBox(const std::string& title, const std::string& text);

@@ -11,6 +11,7 @@
 #include "model/FolderTree.h"
 #include "platform/Controls.h"
 #include "platform/DriveTable.h"
+#include "platform/FolderPath.h"
 #include "platform/ListCtrl.h"
 #include "view/FolderView.h"
 
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -225,6 +228,45 @@ TEST_F(OpenCommand, RescanWithoutADriveDetachesAndAttachesTheEmptyMap) {
     EXPECT_EQ(theApp.view->shownFolder, nullptr);
     EXPECT_TRUE(frame->IsWindowEnabled());
     EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr);
+}
+
+// A folder named on the command line, here through a link whose name has a space and a leading
+// "-", is scanned at the end of start-up under the progress dialog, from its real path, with
+// the volume figures of its file system: the same tree as Open gives on it.
+TEST_F(OpenCommand, FolderFromTheCommandLineGivesTheTreeThatOpenGives) {
+    FastClock clock;
+    const std::string link = dir + ".-odd link";
+    MakeLink(dir, link);
+    std::string root, reason;
+    ASSERT_TRUE(ResolveFolderPath(link + "/docs/..", root, reason)) << reason;
+    std::filesystem::remove(link);
+    frame->OnClose();
+    theApp.ExitInstance();
+
+    theApp.startFolder = root;
+    QTimer::singleShot(0, [this] { // runs inside the scan
+        during.seen = FindTopLevel<CFolderDialog>() != nullptr;
+        during.frameEnabled = theApp.mainFrame->IsWindowEnabled();
+    });
+    ASSERT_TRUE(theApp.InitInstance());
+    theApp.startFolder.clear();
+    frame = theApp.mainFrame;
+    ASSERT_TRUE(during.seen);
+    EXPECT_FALSE(during.frameEnabled);
+    ExpectShownFromTheRoot();
+    const CFolderTree& doc = *theApp.document;
+    const EntryMap fromCommandLine = EntriesOf(doc);
+    const std::uint64_t figures[] = {doc.clusterSize, doc.totalBytes, doc.fileCount,
+                                     doc.folderCount};
+    EXPECT_NE(doc.totalBytes, 0u);
+
+    ChooseFixture();
+    frame->SendCommand(ID_FILE_OPEN);
+    ExpectShownFromTheRoot();
+    EXPECT_EQ(EntriesOf(doc), fromCommandLine);
+    const std::uint64_t afterOpen[] = {doc.clusterSize, doc.totalBytes, doc.fileCount,
+                                       doc.folderCount};
+    EXPECT_TRUE(std::equal(std::begin(figures), std::end(figures), std::begin(afterOpen)));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The executable adds only the entry point; everything else lives in the libraries.
-#include "platform/WinApp.h"
+#include "app/ProgramMain.h"
 
 int main(int argc, char** argv) {
-    return AfxWinMain(argc, argv);
+    return QuiltmapperMain(argc, argv);
 }

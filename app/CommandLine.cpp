@@ -1,0 +1,177 @@
+#include "app/CommandLine.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+// One option of the command line. An option with a value takes it from the next argument or
+// after "=" in its long form ("--name=value").
+struct Option {
+    const char* longName;  // "--help"
+    const char* shortName; // "-h", or null
+    const char* valueName; // what the value is ("FILE"), or null for an option without one
+    const char* help;
+    void (*apply)(CommandLine& line, const std::string& value);
+};
+
+const Option kOptions[] = {
+    {"--help", "-h", nullptr, "show this help and exit",
+     [](CommandLine& line, const std::string&) { line.action = CommandLine::Action::Help; }},
+    {"--version", nullptr, nullptr, "show the version and exit",
+     [](CommandLine& line, const std::string&) { line.action = CommandLine::Action::Version; }},
+};
+
+const Option* FindOption(const std::string& name) {
+    for (const Option& option : kOptions)
+        if (name == option.longName || (option.shortName != nullptr && name == option.shortName))
+            return &option;
+    return nullptr;
+}
+
+CommandLine UsageError(std::string error) {
+    CommandLine line;
+    line.action = CommandLine::Action::Usage;
+    line.error = std::move(error);
+    return line;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+    std::size_t i = 0;
+    for (; prefix[i] != '\0'; ++i) {
+        if (i >= text.size())
+            return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes the %XX escapes; false for a broken escape or an escaped NUL, which no path holds.
+bool PercentDecode(const std::string& text, std::string& decoded) {
+    decoded.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            decoded += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low < 0 || (high == 0 && low == 0))
+            return false;
+        decoded += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+} // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // "-" alone is no option; it is taken as a folder name like any other.
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            const std::size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+            const std::string name = arg.substr(0, equals);
+            const Option* option = FindOption(name);
+            if (option == nullptr)
+                return UsageError("unrecognized option '" + arg + "'");
+            std::string value;
+            if (option->valueName != nullptr) {
+                if (equals != std::string::npos)
+                    value = arg.substr(equals + 1);
+                else if (i + 1 < args.size())
+                    value = args[++i];
+                else
+                    return UsageError("option '" + name + "' requires an argument");
+            } else if (equals != std::string::npos) {
+                return UsageError("option '" + name + "' doesn't allow an argument");
+            }
+            option->apply(line, value);
+            if (line.action != CommandLine::Action::Start)
+                return line;
+            continue;
+        }
+        if (line.hasFolder)
+            return UsageError("unexpected argument '" + arg + "' (one folder at most)");
+        line.folder = arg;
+        line.hasFolder = true;
+    }
+    return line;
+}
+
+std::string HelpText() {
+    std::string text = "Usage: quiltmapper [OPTION]... [FOLDER]\n"
+                       "Show where the space on a disk has gone: scan FOLDER (a path or a file://\n"
+                       "URI) and draw it as a treemap. Without FOLDER the map starts empty and\n"
+                       "Open chooses a drive.\n\n";
+    std::vector<std::string> heads;
+    std::size_t width = 0;
+    for (const Option& option : kOptions) {
+        std::string head = option.shortName != nullptr
+                               ? std::string("  ") + option.shortName + ", " + option.longName
+                               : std::string("      ") + option.longName;
+        if (option.valueName != nullptr)
+            head += std::string(" ") + option.valueName;
+        width = std::max(width, head.size());
+        heads.push_back(std::move(head));
+    }
+    for (std::size_t i = 0; i < heads.size(); ++i)
+        text += heads[i] + std::string(width - heads[i].size() + 2, ' ') + kOptions[i].help + "\n";
+    text += "  --" + std::string(width - 2, ' ') + "end of the options: what follows is FOLDER\n";
+    text += "\nThe display is taken from the environment (DISPLAY, WAYLAND_DISPLAY,\n"
+            "QT_QPA_PLATFORM). Exit status: 0 when all went well, 1 when the window could not\n"
+            "be made, 2 for a usage error or a FOLDER that cannot be scanned.\n";
+    return text;
+}
+
+std::string VersionText() {
+    return "quiltmapper " QM_VERSION "\n";
+}
+
+std::string UsageText() {
+    return "Usage: quiltmapper [OPTION]... [FOLDER]\n"
+           "Try 'quiltmapper --help' for more information.\n";
+}
+
+bool FolderArgumentPath(const std::string& argument, std::string& path, std::string& reason) {
+    // A folder whose name begins with "file:" is still reachable as "./file:...".
+    if (!StartsWithNoCase(argument, "file:/")) {
+        path = argument;
+        return true;
+    }
+    std::string rest = argument.substr(5);
+    if (rest.rfind("//", 0) == 0) {
+        const std::size_t slash = rest.find('/', 2);
+        const std::string host = rest.substr(2, slash == std::string::npos ? slash : slash - 2);
+        if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) {
+            reason = "not a file on this computer";
+            return false;
+        }
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.empty() || rest[0] != '/' || !PercentDecode(rest, path)) {
+        reason = "not a valid file URI";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+#include "app/ProgramMain.h"
+
+#include "app/CommandLine.h"
+#include "app/QuiltmapperApp.h"
+#include "platform/FolderPath.h"
+#include "platform/WinApp.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+// The scan root for the folder argument, or the message that refuses it.
+bool StartFolder(const CommandLine& line, std::string& rootPath, std::string& message) {
+    std::string path, reason;
+    if (FolderArgumentPath(line.folder, path, reason) && ResolveFolderPath(path, rootPath, reason))
+        return true;
+    message = "quiltmapper: " + line.folder + ": " + reason;
+    return false;
+}
+} // namespace
+
+int QuiltmapperMain(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine line = ParseCommandLine(args);
+    switch (line.action) {
+    case CommandLine::Action::Help:
+        std::cout << HelpText() << std::flush;
+        return 0;
+    case CommandLine::Action::Version:
+        std::cout << VersionText() << std::flush;
+        return 0;
+    case CommandLine::Action::Usage:
+        std::cerr << "quiltmapper: " << line.error << "\n" << UsageText() << std::flush;
+        return CommandLine::kUsageExit;
+    case CommandLine::Action::Start:
+        break;
+    }
+    if (line.hasFolder) {
+        std::string message;
+        if (!StartFolder(line, theApp.startFolder, message)) {
+            std::cerr << message << std::endl;
+            AfxStartupErrorBox("Quiltmapper", message);
+            return CommandLine::kUsageExit;
+        }
+    }
+    return AfxWinMain(argc, argv);
+}

@@ -1,0 +1,28 @@
+#include "platform/FolderPath.h"
+
+#include "platform/DriveTable.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+bool ResolveFolderPath(const std::string& path, std::string& rootPath, std::string& reason) {
+    char* real = path.empty() ? nullptr : realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+        reason = std::strerror(path.empty() ? ENOENT : errno);
+        return false;
+    }
+    const std::string resolved = real;
+    std::free(real);
+    const int fd = open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    rootPath = DriveRootPath(resolved);
+    return true;
+}
