@@ -61,20 +61,35 @@ int CQuiltmapperApp::ExitInstance() {
     return startFailed ? 1 : 0;
 }
 
+namespace {
+struct CommandEntry {
+    UINT id;
+    void (CQuiltmapperApp::*handler)();
+};
+
+// Every command the toolbar and the view's context menu send, with its handler.
+constexpr CommandEntry kCommands[] = {
+    {ID_FILE_OPEN, &CQuiltmapperApp::OnFileOpen},
+    {ID_RESCAN_DRIVE, &CQuiltmapperApp::OnRescanDrive},
+    {ID_SHOW_FREE_SPACE, &CQuiltmapperApp::OnShowFreeSpace},
+    {ID_ZOOM_IN, &CQuiltmapperApp::OnZoomIn},
+    {ID_ZOOM_OUT, &CQuiltmapperApp::OnZoomOut},
+    {ID_ZOOM_FULL, &CQuiltmapperApp::OnZoomFull},
+    {ID_RUN_OPEN, &CQuiltmapperApp::OnRunOpen},
+    {ID_DELETE, &CQuiltmapperApp::OnDelete},
+    {ID_SETTINGS, &CQuiltmapperApp::OnSettings},
+    {ID_APP_ABOUT, &CQuiltmapperApp::OnAppAbout},
+};
+} // namespace
+
 bool CQuiltmapperApp::OnCmdMsg(UINT id) {
-    switch (id) {
-    case ID_FILE_OPEN:
-        OnFileOpen();
-        return true;
-    case ID_RESCAN_DRIVE:
-        OnRescanDrive();
-        return true;
-    case ID_SHOW_FREE_SPACE:
-        OnShowFreeSpace();
-        return true;
-    default:
-        return CWinApp::OnCmdMsg(id);
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.id == id) {
+            (this->*entry.handler)();
+            return true;
+        }
     }
+    return CWinApp::OnCmdMsg(id);
 }
 
 void CQuiltmapperApp::RescanDrive() {
@@ -117,4 +132,33 @@ void CQuiltmapperApp::OnShowFreeSpace() {
     const bool on = view->showFreeSpace == 0;
     mainFrame->toolBar.SetToggleState(1, on);
     view->SetShowFreeSpace(on ? 1 : 0);
+}
+
+void CQuiltmapperApp::OnZoomIn() {
+    if (view != nullptr)
+        view->ZoomIn(view->selectedTile);
+}
+
+void CQuiltmapperApp::OnZoomOut() {
+    if (view != nullptr)
+        view->ZoomOut();
+}
+
+void CQuiltmapperApp::OnZoomFull() {
+    if (view != nullptr)
+        view->ZoomFull();
+}
+
+// Runs or opens the selected entry (the file actions fill this in).
+void CQuiltmapperApp::OnRunOpen() {}
+
+// Deletes the selected entry to the trash (the file actions fill this in).
+void CQuiltmapperApp::OnDelete() {}
+
+// The settings dialog (comes with the dialog itself).
+void CQuiltmapperApp::OnSettings() {}
+
+void CQuiltmapperApp::OnAppAbout() {
+    if (mainFrame != nullptr)
+        mainFrame->ShowAboutBox();
 }

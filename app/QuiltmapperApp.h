@@ -27,9 +27,18 @@ public:
     // window is disabled meanwhile.
     void RescanDrive();
 
+    // One handler per command of the toolbar and the context menu (the command table in
+    // QuiltmapperApp.cpp). None checks whether the button or item that sent it is enabled.
     void OnFileOpen();
     void OnRescanDrive();
     void OnShowFreeSpace();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnZoomFull();
+    void OnRunOpen();
+    void OnDelete();
+    void OnSettings();
+    void OnAppAbout();
 
     CMainFrame* mainFrame = nullptr;
     CFolderTree* document = nullptr;

@@ -444,7 +444,9 @@ bool CDC::LineTo(int x, int y) {
     m_impl->position = CPoint(x, y);
     if (!m_impl->painter)
         return false;
-    bool invert = m_impl->rop2 == R2_NOT;
+    const bool invert = m_impl->rop2 == R2_NOT;
+    const QRect before = m_impl->dirty;
+    m_impl->dirty = QRect();
     COLORREF color = m_impl->pen != nullptr ? m_impl->pen->GetColor() : RGB(0, 0, 0);
     if (from.y == y) { // horizontal, end point left out
         int x0 = std::min(from.x, x), x1 = std::max(from.x, x);
@@ -474,6 +476,11 @@ bool CDC::LineTo(int x, int y) {
             }
         }
     }
+    // Inverted lines on a window are rubber bands and animation frames: they are shown at once,
+    // each before whatever the caller does next (a sleep, the next frame).
+    if (invert && m_impl->window != nullptr && !m_impl->hasBaseClip && !m_impl->dirty.isEmpty())
+        m_impl->window->Show(m_impl->dirty);
+    m_impl->dirty |= before;
     return true;
 }
 

@@ -185,6 +185,16 @@ void WndImpl::Flush(const QRect& r) {
         widget->update(r);
 }
 
+void WndImpl::Show(const QRect& r) {
+    if (!widget->isVisible() || g_paintDepth != 0) {
+        widget->update(r);
+        return;
+    }
+    showingOnly = true;
+    widget->repaint(r);
+    showingOnly = false;
+}
+
 void WndImpl::PaintPending() {
     if (!canvas || invalid.isEmpty())
         return;
@@ -229,7 +239,8 @@ void QmCanvas::paintEvent(QPaintEvent* e) {
     WndDispatchGuard guard;
     PaintGuard painting;
     impl->EnsureBuffer();
-    impl->PaintPending();
+    if (!impl->showingOnly)
+        impl->PaintPending();
     if (impl == nullptr)
         return;
     QPainter p(this);

@@ -41,6 +41,7 @@ struct WndImpl {
     QImage backBuffer;
     QRegion invalid; // waits for OnPaint
     bool eraseNeeded = false;
+    bool showingOnly = false; // inside Show: the paint event only copies the buffer
     WndEventFilter* filter = nullptr;
     // A control's signal to its CWnd (a click, a double click); cut when the window ends, as a
     // widget deleted later could still send it.
@@ -53,6 +54,8 @@ struct WndImpl {
     void EnsureBuffer();
     // Shows a part of the back buffer on screen at once.
     void Flush(const QRect& r);
+    // The same, showing the buffer as it is: a paint that is due does not run first.
+    void Show(const QRect& r);
     // Runs OnPaint when something is invalid (the paint DC validates).
     void PaintPending();
 

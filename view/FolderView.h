@@ -63,6 +63,21 @@ public:
     // Status text.
     void UpdateTitle();
 
+    // Navigation. HitTest gives the tile of an entry at a client point (null over nothing, a
+    // frame line, a placeholder or the free space); Select repaints only the old and the new
+    // selection. The zooms change the shown folder (animated when the setting says so) and do
+    // nothing where they cannot move.
+    Tile* HitTest(int px, int py) const;
+    void Select(Tile* tile);
+    void ZoomIn(Tile* tile);
+    void ZoomOut();
+    void ZoomFull();
+    // Eight inverted outlines from `from` toward `to`, then the same eight again to take them
+    // away, 25 ms apart; the picture is as before at the end.
+    void AnimateZoom(const CRect& from, const CRect& to);
+    // Opens the tile's entry with the desktop's default program.
+    void OpenTile(const Tile* tile);
+
     const AppSettings* settings = nullptr;
     ButtonStateSink* buttons = nullptr;
 
@@ -78,4 +93,7 @@ public:
     CPalette mapPalette;
     CBrush frameBrush;
     CFont labelFont;
+
+private:
+    void AnimateToCentre();
 };
