@@ -22,3 +22,24 @@ bool CFolderTree::IsFreeSpaceEntry(const FolderNode* folder, std::uint32_t index
     return folder != nullptr && folder == root && freeSpaceName != nullptr &&
            index < folder->count && folder->names[index] == freeSpaceName;
 }
+
+bool CFolderTree::RemoveDeletedEntry(FolderNode* folder, std::uint32_t index) {
+    if (folder == nullptr || index >= folder->count || IsFreeSpaceEntry(folder, index))
+        return false;
+    const std::uint64_t size = folder->sizes[index];
+    if (FolderNode* child = folder->children[index]) {
+        folder->children[index] = nullptr;
+        delete child;
+        folder->foldersSize -= size;
+    } else {
+        folder->filesSize -= size;
+    }
+    folder->sizes[index] = 0;
+    // Every folder above keeps its entry size equal to its own total.
+    for (FolderNode* below = folder; below->parent != nullptr; below = below->parent) {
+        FolderNode* above = below->parent;
+        above->sizes[below->indexInParent] -= size;
+        above->foldersSize -= size;
+    }
+    return true;
+}

@@ -27,6 +27,13 @@ public:
     // True for the one entry the scan made up for the free space (never a real entry, whatever
     // its name).
     bool IsFreeSpaceEntry(const FolderNode* folder, std::uint32_t index) const;
+    // Corrects the tree after entry `index` of `folder` has gone from the disk: a subfolder's
+    // record (its whole subtree) is destroyed and its child pointer cleared; the entry's size
+    // is taken off its folder's sum of files or of folders, off the entry size and the
+    // folders' sum of every folder above, and the entry stays in its place with size 0. The
+    // counts and the volume's sizes stay. False (nothing changed) for no such entry and for
+    // the free-space entry.
+    bool RemoveDeletedEntry(FolderNode* folder, std::uint32_t index);
 
     // Scans the drive at `path` into a new tree under the progress dialog, owned by `parent`
     // (may be null), and with `addFreeSpace` adds the free-space entry to the root. True when

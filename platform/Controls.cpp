@@ -4,15 +4,20 @@
 #include "platform/WndImpl.h"
 #include "res/DialogTemplates.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <algorithm>
 
 QM_IMPLEMENT_DYNAMIC(CStatic, CWnd, 0xFFFF)
 QM_IMPLEMENT_DYNAMIC(CButton, CWnd, 0xFFFF)
 QM_IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd, 0xFFFF)
+QM_IMPLEMENT_DYNAMIC(CComboBox, CWnd, 0xFFFF)
+QM_IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd, 0xFFFF)
 
 namespace {
 struct StaticImpl : WndImpl {
@@ -38,13 +43,21 @@ struct StaticImpl : WndImpl {
 };
 
 struct ButtonImpl : WndImpl {
-    void SetText(const QString& text) override { static_cast<QPushButton*>(widget)->setText(text); }
-    QString Text() const override { return static_cast<QPushButton*>(widget)->text(); }
+    void SetText(const QString& text) override {
+        static_cast<QAbstractButton*>(widget)->setText(text);
+    }
+    QString Text() const override { return static_cast<QAbstractButton*>(widget)->text(); }
 };
 
-QProgressBar* Bar(const CWnd* wnd) {
-    return wnd->Impl() != nullptr ? static_cast<QProgressBar*>(wnd->Impl()->widget) : nullptr;
+// A widget of the layer's own kind behind `wnd`, null without a window.
+template <typename Widget> Widget* WidgetOf(const CWnd* wnd) {
+    return wnd->Impl() != nullptr ? static_cast<Widget*>(wnd->Impl()->widget) : nullptr;
 }
+
+bool IsCheckBox(DWORD style) {
+    return (style & BS_TYPEMASK) == BS_AUTOCHECKBOX;
+}
+
 } // namespace
 
 // ---- CStatic ----
@@ -76,22 +89,40 @@ bool CButton::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
         return false;
     auto* impl = new ButtonImpl;
     impl->wnd = this;
-    auto* button = new QPushButton(parent->Impl()->widget);
-    button->setAutoDefault(false);
-    button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    QAbstractButton* button = nullptr;
+    if (IsCheckBox(style)) {
+        button = new QCheckBox(parent->Impl()->widget);
+    } else {
+        auto* push = new QPushButton(parent->Impl()->widget);
+        push->setAutoDefault(false);
+        push->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        impl->notify = QObject::connect(push, &QPushButton::clicked, [this] {
+            WndDispatchGuard guard; // the command may end the dialog and with it this button
+            if (CWnd* owner = GetParent())
+                owner->OnCommand(GetDlgCtrlID());
+        });
+        button = push;
+    }
     button->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     impl->widget = button;
-    impl->notify = QObject::connect(button, &QPushButton::clicked, [this] {
-        WndDispatchGuard guard; // the command may end the dialog and with it this button
-        if (CWnd* owner = GetParent())
-            owner->OnCommand(GetDlgCtrlID());
-    });
     return AttachImpl(impl, ChildCreateStruct(text, style, rect, parent, id));
 }
 
 void CButton::Click() {
-    if (Impl() != nullptr)
-        static_cast<QPushButton*>(Impl()->widget)->click();
+    if (auto* button = WidgetOf<QAbstractButton>(this))
+        button->click();
+}
+
+int CButton::GetCheck() const {
+    auto* button = WidgetOf<QAbstractButton>(this);
+    return button != nullptr && button->isCheckable() && button->isChecked() ? BST_CHECKED
+                                                                             : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int check) {
+    auto* button = WidgetOf<QAbstractButton>(this);
+    if (button != nullptr && button->isCheckable())
+        button->setChecked(check != BST_UNCHECKED);
 }
 
 // ---- CProgressCtrl ----
@@ -110,7 +141,7 @@ bool CProgressCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id
 }
 
 void CProgressCtrl::SetRange(int lower, int upper) {
-    if (QProgressBar* bar = Bar(this)) {
+    if (QProgressBar* bar = WidgetOf<QProgressBar>(this)) {
         int pos = bar->value();
         bar->setRange(lower, std::max(lower, upper));
         bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
@@ -118,7 +149,7 @@ void CProgressCtrl::SetRange(int lower, int upper) {
 }
 
 int CProgressCtrl::SetPos(int pos) {
-    QProgressBar* bar = Bar(this);
+    QProgressBar* bar = WidgetOf<QProgressBar>(this);
     if (bar == nullptr)
         return 0;
     int old = bar->value();
@@ -127,14 +158,130 @@ int CProgressCtrl::SetPos(int pos) {
 }
 
 int CProgressCtrl::GetPos() const {
-    QProgressBar* bar = Bar(this);
+    QProgressBar* bar = WidgetOf<QProgressBar>(this);
     return bar != nullptr ? bar->value() : 0;
 }
 
 void CProgressCtrl::GetRange(int& lower, int& upper) const {
-    QProgressBar* bar = Bar(this);
+    QProgressBar* bar = WidgetOf<QProgressBar>(this);
     lower = bar != nullptr ? bar->minimum() : 0;
     upper = bar != nullptr ? bar->maximum() : 0;
+}
+
+// ---- CComboBox ----
+
+bool CComboBox::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    if (!CanCreateChild(this, parent))
+        return false;
+    auto* impl = new WndImpl;
+    impl->wnd = this;
+    auto* combo = new QComboBox(parent->Impl()->widget);
+    combo->setEditable(false);
+    combo->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    impl->widget = combo;
+    CRect closed = rect;
+    closed.bottom = rect.top + std::min(rect.Height(), combo->sizeHint().height());
+    return AttachImpl(impl, ChildCreateStruct(nullptr, style, closed, parent, id));
+}
+
+int CComboBox::AddString(const std::string& text) {
+    auto* combo = WidgetOf<QComboBox>(this);
+    if (combo == nullptr)
+        return CB_ERR;
+    // The list's first text would become the selection; here only SetCurSel selects.
+    const int selected = combo->currentIndex();
+    combo->addItem(FromLocal8(text));
+    combo->setCurrentIndex(selected);
+    return combo->count() - 1;
+}
+
+int CComboBox::GetCount() const {
+    auto* combo = WidgetOf<QComboBox>(this);
+    return combo != nullptr ? combo->count() : 0;
+}
+
+int CComboBox::GetCurSel() const {
+    auto* combo = WidgetOf<QComboBox>(this);
+    return combo != nullptr && combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int item) {
+    auto* combo = WidgetOf<QComboBox>(this);
+    if (combo == nullptr)
+        return CB_ERR;
+    const bool valid = item >= 0 && item < combo->count();
+    combo->setCurrentIndex(valid ? item : -1);
+    return valid ? item : CB_ERR;
+}
+
+std::string CComboBox::GetLBText(int item) const {
+    auto* combo = WidgetOf<QComboBox>(this);
+    return combo != nullptr && item >= 0 && item < combo->count() ? ToLocal8(combo->itemText(item))
+                                                                  : std::string();
+}
+
+// ---- CSliderCtrl ----
+
+namespace {
+// The window system's steps: one position per arrow key, a fifth of the range per page.
+void SetSteps(QSlider* slider) {
+    slider->setSingleStep(1);
+    slider->setPageStep(std::max(1, (slider->maximum() - slider->minimum()) / 5));
+}
+} // namespace
+
+bool CSliderCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
+    if (!CanCreateChild(this, parent))
+        return false;
+    auto* impl = new WndImpl;
+    impl->wnd = this;
+    auto* slider = new QSlider(Qt::Horizontal, parent->Impl()->widget);
+    slider->setRange(0, 100);
+    SetSteps(slider);
+    if (style & TBS_AUTOTICKS) {
+        slider->setTickInterval(1);
+        slider->setTickPosition((style & TBS_BOTH)  ? QSlider::TicksBothSides
+                                : (style & TBS_TOP) ? QSlider::TicksAbove
+                                                    : QSlider::TicksBelow);
+    }
+    slider->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    impl->widget = slider;
+    return AttachImpl(impl, ChildCreateStruct(nullptr, style, rect, parent, id));
+}
+
+void CSliderCtrl::SetRange(int minimum, int maximum, bool) {
+    if (auto* slider = WidgetOf<QSlider>(this)) {
+        slider->setRange(minimum, std::max(minimum, maximum));
+        SetSteps(slider);
+    }
+}
+
+void CSliderCtrl::SetRangeMin(int minimum, bool redraw) {
+    SetRange(minimum, std::max(minimum, GetRangeMax()), redraw);
+}
+
+void CSliderCtrl::SetRangeMax(int maximum, bool redraw) {
+    SetRange(std::min(GetRangeMin(), maximum), maximum, redraw);
+}
+
+int CSliderCtrl::GetRangeMin() const {
+    auto* slider = WidgetOf<QSlider>(this);
+    return slider != nullptr ? slider->minimum() : 0;
+}
+
+int CSliderCtrl::GetRangeMax() const {
+    auto* slider = WidgetOf<QSlider>(this);
+    return slider != nullptr ? slider->maximum() : 0;
+}
+
+void CSliderCtrl::SetPos(int pos) {
+    if (auto* slider = WidgetOf<QSlider>(this))
+        slider->setValue(pos); // kept within the range by the slider
+}
+
+int CSliderCtrl::GetPos() const {
+    auto* slider = WidgetOf<QSlider>(this);
+    return slider != nullptr ? slider->value() : 0;
 }
 
 // ---- from templates ----
@@ -155,7 +302,12 @@ std::unique_ptr<CWnd> CreateDialogControl(const DlgItemTemplate& item, const CRe
     case DlgItemKind::Static:
         return Created<CStatic>(item.text, item.style, rect, parent, id);
     case DlgItemKind::PushButton:
+    case DlgItemKind::CheckBox:
         return Created<CButton>(item.text, item.style, rect, parent, id);
+    case DlgItemKind::ComboBox:
+        return Created<CComboBox>(item.style, rect, parent, id);
+    case DlgItemKind::TrackBar:
+        return Created<CSliderCtrl>(item.style, rect, parent, id);
     case DlgItemKind::ProgressBar:
         return Created<CProgressCtrl>(item.style, rect, parent, id);
     case DlgItemKind::ListView:

@@ -34,8 +34,11 @@ int MulDiv(int a, int b, int c) {
     return static_cast<int>(p >= 0 ? (p + half) / c : (p - half) / c);
 }
 
+// Check boxes are buttons too, but Enter on one presses the default button.
 bool IsPushButton(const CWnd* w) {
-    return w->IsKindOf(QM_RUNTIME_CLASS(CButton));
+    const DWORD type = w->GetStyle() & BS_TYPEMASK;
+    return w->IsKindOf(QM_RUNTIME_CLASS(CButton)) &&
+           (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
 } // namespace
 

@@ -2,10 +2,10 @@
 // DialogTemplates.h), modeless (Create) or modal (DoModal).
 //
 // The window is a top-level window over its owner, its client area in the desktop's 3-D face
-// colour, with the template's controls as child windows (CStatic, CButton, CProgressCtrl,
-// CListCtrl; see platform/Controls.h) that the dialog owns and deletes with its window. Dialog
-// units are converted with the desktop's default UI font, which stands in for every template's
-// font.
+// colour, with the template's controls as child windows (CStatic, CButton, CComboBox,
+// CSliderCtrl, CProgressCtrl, CListCtrl; see platform/Controls.h) that the dialog owns and deletes
+// with its window. Dialog units are converted with the desktop's default UI font, which stands in
+// for every template's font.
 //
 // Commands: a push button sends its id to OnCommand; IDOK calls OnOK, IDCANCEL calls OnCancel
 // (also Escape, and closing the window), Enter sends the focused or default push button's id

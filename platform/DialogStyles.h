@@ -21,10 +21,25 @@ constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_TYPEMASK = 0x001F;
 
-// Push buttons.
+// Buttons: push buttons and check boxes.
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 constexpr DWORD BS_TYPEMASK = 0x000F;
+
+// Check states.
+constexpr int BST_UNCHECKED = 0;
+constexpr int BST_CHECKED = 1;
+
+// Combo boxes.
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr int CB_ERR = -1;
+
+// Track bars.
+constexpr DWORD TBS_AUTOTICKS = 0x0001;
+constexpr DWORD TBS_TOP = 0x0004;
+constexpr DWORD TBS_BOTH = 0x0008;
 
 // Progress bars.
 constexpr DWORD PBS_SMOOTH = 0x0001;

@@ -25,6 +25,29 @@ constexpr DlgItemTemplate kDrivePickerItems[] = {
          LVS_AUTOARRANGE},
 };
 
+// 119: the settings.
+constexpr DWORD kDropList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kCheckBox = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DlgItemTemplate kSettingsItems[] = {
+    {DlgItemKind::ComboBox, 1006, "", 45, 7, 72, 85, kDropList},
+    {DlgItemKind::ComboBox, 1009, "", 176, 7, 72, 143, kDropList},
+    {DlgItemKind::CheckBox, 1007, "Animated Zoom In / Zoom Out", 15, 79, 112, 10, kCheckBox},
+    {DlgItemKind::CheckBox, 1008, "Auto Rescan on Delete", 15, 91, 90, 10, kCheckBox},
+    {DlgItemKind::TrackBar, 1010, "", 48, 55, 205, 22,
+     kChild | WS_TABSTOP | TBS_AUTOTICKS | TBS_TOP},
+    {DlgItemKind::PushButton, 1, "OK", 148, 101, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {DlgItemKind::PushButton, 2, "Cancel", 203, 101, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
+    {DlgItemKind::Static, IDC_STATIC, "Density:", 17, 9, 26, 8, kChild | SS_LEFT},
+    {DlgItemKind::Static, IDC_STATIC, "File Colors:", 130, 9, 35, 8, kChild | SS_LEFT},
+    {DlgItemKind::Static, IDC_STATIC, "Layout Bias:", 6, 60, 40, 8, kChild | SS_LEFT},
+    {DlgItemKind::Static, IDC_STATIC, "Horz", 49, 46, 16, 8, kChild | SS_LEFT},
+    {DlgItemKind::Static, IDC_STATIC, "Vert", 237, 46, 14, 8, kChild | SS_LEFT},
+    {DlgItemKind::Static, IDC_STATIC, "Equal", 141, 46, 19, 8, kChild | SS_LEFT},
+    {DlgItemKind::ComboBox, 1011, "", 176, 23, 72, 142, kDropList},
+    {DlgItemKind::Static, IDC_STATIC, "Folder Colors:", 130, 26, 44, 8, kChild | SS_LEFT},
+    {DlgItemKind::CheckBox, 1012, "Disable \"Delete\" Command", 15, 104, 102, 10, kCheckBox},
+};
+
 constexpr DlgTemplate kTemplates[] = {
     {104, "Select Drive to View", 0, 0, 117, 138, "MS Sans Serif", 8,
      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFOREGROUND | WS_POPUP | WS_VISIBLE |
@@ -34,6 +57,10 @@ constexpr DlgTemplate kTemplates[] = {
      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFOREGROUND | WS_POPUP | WS_VISIBLE |
          WS_CAPTION,
      WS_EX_TOOLWINDOW, kScanProgressItems, std::size(kScanProgressItems)},
+    {119, "Quiltmapper Settings", 0, 0, 260, 122, "MS Sans Serif", 8,
+     DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_VISIBLE | WS_CAPTION |
+         WS_SYSMENU,
+     0, kSettingsItems, std::size(kSettingsItems)},
 };
 } // namespace
 

@@ -14,6 +14,9 @@
 enum class DlgItemKind {
     Static,      // a line of text
     PushButton,  // sends its id as a command to the dialog when pressed
+    CheckBox,    // a box with a label, ticked and unticked by the user
+    ComboBox,    // a drop-down list of texts; the height is that of the open list
+    TrackBar,    // a slider over a range of whole numbers, with ticks
     ProgressBar, // a bar filled to a position in a range
     ListView,    // a list of items with small pictures
 };

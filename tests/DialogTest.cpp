@@ -8,13 +8,17 @@
 #include "res/DialogTemplates.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSlider>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,53 @@ CButton* Button(CWnd* dlg, int id) {
     return dynamic_cast<CButton*>(dlg->GetDlgItem(id));
 }
 
+// Every control of the template, in template order, as a child of its kind with the
+// template's text, and the tab key going through the tab stops in template order.
+void ExpectControlsOfTemplate(CDialog& dlg, const DlgTemplate* tpl) {
+    ASSERT_EQ(dlg.Children().size(), tpl->itemCount);
+    std::vector<QWidget*> stops;
+    for (std::size_t i = 0; i < tpl->itemCount; ++i) {
+        CWnd* c = dlg.Children()[i];
+        const DlgItemTemplate& item = tpl->items[i];
+        EXPECT_EQ(static_cast<int>(c->GetDlgCtrlID()), item.id);
+        if (item.style & WS_TABSTOP)
+            stops.push_back(c->Impl()->widget);
+        switch (item.kind) {
+        case DlgItemKind::Static:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CStatic)));
+            EXPECT_EQ(c->GetWindowText(), item.text);
+            break;
+        case DlgItemKind::PushButton:
+        case DlgItemKind::CheckBox:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CButton)));
+            EXPECT_EQ(c->GetWindowText(), item.text);
+            EXPECT_EQ(qobject_cast<QCheckBox*>(c->Impl()->widget) != nullptr,
+                      item.kind == DlgItemKind::CheckBox);
+            break;
+        case DlgItemKind::ComboBox:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CComboBox)));
+            break;
+        case DlgItemKind::TrackBar:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CSliderCtrl)));
+            break;
+        case DlgItemKind::ProgressBar:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CProgressCtrl)));
+            break;
+        case DlgItemKind::ListView:
+            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CListCtrl)));
+            break;
+        }
+    }
+    auto nextStop = [](QWidget* w) {
+        QWidget* next = w->nextInFocusChain();
+        while (next != w && !(next->focusPolicy() & Qt::TabFocus))
+            next = next->nextInFocusChain();
+        return next;
+    };
+    for (std::size_t i = 0; i + 1 < stops.size(); ++i)
+        EXPECT_EQ(nextStop(stops[i]), stops[i + 1]) << "tab stop " << i;
+}
+
 TEST(Dialog, WindowFollowsItsTemplate) {
     const DlgTemplate* tpl = FindDialogTemplate(kTemplate);
     ASSERT_NE(tpl, nullptr);
@@ -73,34 +124,24 @@ TEST(Dialog, WindowFollowsItsTemplate) {
     EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
     EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
 
-    // Every control of the template, in template order, as a child of its kind.
-    ASSERT_EQ(dlg.Children().size(), tpl->itemCount);
-    for (std::size_t i = 0; i < tpl->itemCount; ++i) {
-        CWnd* c = dlg.Children()[i];
-        EXPECT_EQ(static_cast<int>(c->GetDlgCtrlID()), tpl->items[i].id);
-        switch (tpl->items[i].kind) {
-        case DlgItemKind::Static:
-            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CStatic)));
-            EXPECT_EQ(c->GetWindowText(), tpl->items[i].text);
-            break;
-        case DlgItemKind::PushButton:
-            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CButton)));
-            EXPECT_EQ(c->GetWindowText(), tpl->items[i].text);
-            break;
-        case DlgItemKind::ProgressBar:
-            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CProgressCtrl)));
-            break;
-        case DlgItemKind::ListView:
-            EXPECT_TRUE(c->IsKindOf(QM_RUNTIME_CLASS(CListCtrl)));
-            break;
-        }
-    }
+    ExpectControlsOfTemplate(dlg, tpl);
 
     // The first paint fills the client area with the desktop's 3-D face colour.
     dlg.UpdateWindow();
     QColor face = ToQColor(GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(QColor(dlg.Impl()->backBuffer.pixel(client.Width() - 2, client.Height() - 2)), face);
     EXPECT_EQ(QColor(dlg.Impl()->backBuffer.pixel(1, 1)), face);
+}
+
+// The settings: lists, check boxes and a track bar besides labels and buttons.
+TEST(Dialog, SettingsTemplateBuildsEveryKindOfControl) {
+    const DlgTemplate* tpl = FindDialogTemplate(119);
+    ASSERT_NE(tpl, nullptr);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(119, nullptr));
+    EXPECT_EQ(dlg.GetWindowText(), "Quiltmapper Settings");
+    EXPECT_TRUE(dlg.Impl()->widget->windowFlags() & Qt::WindowCloseButtonHint);
+    ExpectControlsOfTemplate(dlg, tpl);
 }
 
 TEST(Dialog, UnknownTemplateMakesNoWindow) {
@@ -157,6 +198,59 @@ TEST(Dialog, ProgressBarKeepsItsPositionInRange) {
         bar->SetPos(c.pos);
         EXPECT_EQ(bar->GetPos(), c.shown) << c.pos;
     }
+}
+
+// A drop-down list selects nothing by itself; a check box ticks itself and sends no command;
+// a track bar keeps its position in its range and ticks every position along its top.
+TEST(Dialog, ListCheckBoxAndTrackBarFollowTheWindowSystem) {
+    struct Counting : CDialog {
+        Counting() : CDialog(119) {}
+        std::vector<UINT> commands;
+        bool OnCommand(UINT id) override {
+            commands.push_back(id);
+            return CDialog::OnCommand(id);
+        }
+    } dlg;
+    ASSERT_TRUE(dlg.Create(119, nullptr));
+
+    auto* list = dynamic_cast<CComboBox*>(dlg.GetDlgItem(1006));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->AddString("one"), 0);
+    EXPECT_EQ(list->AddString("two"), 1);
+    EXPECT_EQ(list->GetCurSel(), CB_ERR);
+    EXPECT_EQ(list->SetCurSel(1), 1);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(list->AddString("three"), 2);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    EXPECT_EQ(list->SetCurSel(3), CB_ERR);
+    EXPECT_EQ(list->GetCurSel(), CB_ERR);
+
+    auto* box = dynamic_cast<CButton*>(dlg.GetDlgItem(1007));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->GetCheck(), BST_UNCHECKED);
+    box->Click();
+    EXPECT_EQ(box->GetCheck(), BST_CHECKED);
+    box->SetCheck(BST_UNCHECKED);
+    EXPECT_EQ(box->GetCheck(), BST_UNCHECKED);
+    EXPECT_TRUE(dlg.commands.empty());
+    EXPECT_EQ(Button(&dlg, IDOK)->GetCheck(), BST_UNCHECKED);
+
+    auto* slider = dynamic_cast<CSliderCtrl*>(dlg.GetDlgItem(1010));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetRangeMin(), 0);
+    EXPECT_EQ(slider->GetRangeMax(), 100);
+    slider->SetRange(0, 40);
+    for (auto [pos, shown] : {std::pair{20, 20}, {41, 40}, {-1, 0}}) {
+        slider->SetPos(pos);
+        EXPECT_EQ(slider->GetPos(), shown) << pos;
+    }
+    slider->SetPos(40);
+    slider->SetRangeMax(10);
+    EXPECT_EQ(slider->GetPos(), 10);
+    auto* widget = qobject_cast<QSlider*>(slider->Impl()->widget);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->tickPosition(), QSlider::TicksAbove);
+    EXPECT_EQ(widget->tickInterval(), 1);
 }
 
 TEST(Dialog, CancelButtonEscapeAndCloseCancelAModelessDialogWithoutEndingIt) {

@@ -1,0 +1,199 @@
+// Moving to the trash: entries with awkward names land in the home trash with a record of
+// where they were (percent-encoded) and come back byte for byte; a refused move leaves the
+// entry in place; the command's move keeps the window system alive, disables the owner and
+// shows "Deleting..." only when it takes long.
+#include "platform/Trash.h"
+#include "ScanFixture.h"
+#include "TrashFixture.h"
+#include "platform/Wnd.h"
+#include "platform/WndImpl.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace scantest;
+using namespace trashtest;
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class Trash : public ::testing::Test {
+protected:
+    void SetUp() override { dir = MakeFixtureDir(); }
+    void TearDown() override {
+        SetTrashForTesting({});
+        RemoveFixtureDir(dir);
+    }
+    std::string dir;
+};
+
+TEST_F(Trash, OddNamesGoToTheHomeTrashAndComeBackAsTheRecordSays) {
+    const std::string names[] = {
+        "plain.txt", "new\nline", "-leading dash", "bad \xff\xfe bytes", "100% sure #1?",
+    };
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        const std::string bytes = "contents of " + name + std::string(1, '\0') + "end";
+        WriteFile(path, bytes);
+        std::string reason;
+        ASSERT_TRUE(MoveToTrash(path, &reason)) << reason;
+        EXPECT_FALSE(Exists(path));
+
+        const std::optional<Trashed> trashed = FindTrashed(path);
+        ASSERT_TRUE(trashed.has_value()) << name;
+        // The record is one line of printable ASCII, whatever the name holds.
+        for (char c : trashed->pathLine)
+            EXPECT_TRUE(c > ' ' && c < 127 && c != '\n') << name << ": " << trashed->pathLine;
+        EXPECT_EQ(ReadFile(trashed->file), bytes);
+
+        ASSERT_EQ(rename(trashed->file.c_str(), path.c_str()), 0);
+        ASSERT_EQ(unlink(trashed->info.c_str()), 0);
+        EXPECT_EQ(ReadFile(path), bytes);
+    }
+}
+
+TEST_F(Trash, FolderGoesWholeAndALinkGoesWithoutItsTarget) {
+    MakeFolder(dir + "/box");
+    MakeFolder(dir + "/box/inner");
+    WriteFile(dir + "/box/inner/deep.txt", "deep");
+    WriteFile(dir + "/target.txt", "target");
+    MakeLink(dir + "/target.txt", dir + "/link");
+
+    ASSERT_TRUE(MoveToTrash(dir + "/box"));
+    const std::optional<Trashed> box = FindTrashed(dir + "/box");
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(ReadFile(box->file + "/inner/deep.txt"), "deep");
+
+    ASSERT_TRUE(MoveToTrash(dir + "/link"));
+    EXPECT_FALSE(Exists(dir + "/link"));
+    EXPECT_EQ(ReadFile(dir + "/target.txt"), "target");
+    const std::optional<Trashed> link = FindTrashed(dir + "/link");
+    ASSERT_TRUE(link.has_value());
+    struct stat st;
+    ASSERT_EQ(lstat(link->file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(Trash, RefusedMovesLeaveEverythingInPlace) {
+    std::string reason;
+    EXPECT_FALSE(MoveToTrash(dir + "/never-there", &reason));
+    EXPECT_NE(reason, "");
+    WriteFile(dir + "/relative", "stays");
+    EXPECT_FALSE(MoveToTrash("relative", &reason));
+    EXPECT_EQ(ReadFile(dir + "/relative"), "stays");
+}
+
+// A folder the user may not change: its entries cannot leave it, so they stay. Root passes
+// permission bits, so for root the folder is made read-only by a read-only mount of its own
+// (in a mount namespace of the test's).
+TEST_F(Trash, EntryOfAReadOnlyFolderStays) {
+    MakeFolder(dir + "/locked");
+    WriteFile(dir + "/locked/keep.txt", "keep");
+    WriteFile(dir + "/free.txt", "free");
+    const std::string locked = dir + "/locked";
+    std::string report = RunInChild([&]() -> std::string {
+        if (geteuid() != 0) {
+            if (chmod(locked.c_str(), 0555) != 0)
+                return "cannot lock\n";
+        } else if (unshare(CLONE_NEWNS) != 0 ||
+                   mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                   mount(locked.c_str(), locked.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                   mount(nullptr, locked.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                         nullptr) != 0) {
+            return "SKIP";
+        }
+        std::string out;
+        std::string reason;
+        if (MoveToTrash(locked + "/keep.txt", &reason))
+            out += "entry of the read-only folder moved\n";
+        else if (reason.empty())
+            out += "no reason given\n";
+        if (ReadFile(locked + "/keep.txt") != "keep")
+            out += "entry of the read-only folder lost\n";
+        // The same trash takes an entry that may move.
+        if (!MoveToTrash(dir + "/free.txt", &reason))
+            out += "trash refused: " + reason + "\n";
+        return out;
+    });
+    if (report == "SKIP")
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(report, "");
+}
+
+// Finds the window of a slow move while it is up.
+QWidget* ProgressWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == "Deleting...")
+            return w;
+    return nullptr;
+}
+
+struct Owner : CWnd {
+    bool Make() {
+        return CreateEx(0, nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                        nullptr, 0);
+    }
+};
+
+TEST_F(Trash, CommandMoveDisablesTheOwnerAndShowsDeletingOnlyWhenSlow) {
+    Owner owner;
+    ASSERT_TRUE(owner.Make());
+    // The replaced move waits until the test lets it go; the test lets it go once it has seen
+    // the progress window, or at once for the quick move.
+    std::atomic<bool> release{false};
+    std::atomic<int> calls{0};
+    SetTrashForTesting([&](const std::string& path, std::string* reason) {
+        ++calls;
+        while (!release)
+            usleep(1000);
+        *reason = "refused: " + path;
+        return false;
+    });
+
+    bool ownerEnabledDuring = true;
+    bool progressSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ownerEnabledDuring = owner.IsWindowEnabled();
+        if (ProgressWindow() != nullptr) {
+            progressSeen = true;
+            release = true;
+        }
+    });
+    watch.start(20);
+    QTimer::singleShot(10000, [&] { release = true; }); // a guard, should the window not come
+    std::string reason;
+    EXPECT_FALSE(MoveToTrashWithProgress(dir + "/slow", &owner, "Deleting...", &reason));
+    watch.stop();
+    EXPECT_TRUE(progressSeen);
+    EXPECT_FALSE(ownerEnabledDuring);
+    EXPECT_EQ(reason, "refused: " + dir + "/slow");
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_EQ(ProgressWindow(), nullptr);
+
+    // A quick move is over before any window shows.
+    release = true;
+    progressSeen = false;
+    WriteFile(dir + "/quick", "q");
+    SetTrashForTesting({});
+    watch.start(1);
+    EXPECT_TRUE(MoveToTrashWithProgress(dir + "/quick", &owner, "Deleting...", &reason));
+    watch.stop();
+    EXPECT_FALSE(progressSeen);
+    EXPECT_FALSE(Exists(dir + "/quick"));
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
