@@ -2,6 +2,9 @@
 
 #include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
+#include "platform/SystemMetrics.h"
+
+#include <algorithm>
 
 #include <memory>
 
@@ -30,7 +33,45 @@ bool CDriveDialog::OnInitDialog() {
         list->InsertItem(list->GetItemCount(), drives[number].displayName, image,
                          static_cast<LPARAM>(number));
     }
+    // The home folder comes first whatever its name: it is what most people look at. Its
+    // number follows the drives', which keep theirs.
+    DriveInfo home;
+    if (GetHomeFolderEntry(drives, home)) {
+        drives.push_back(home);
+        int image = list->GetImageList()->AddDriveIcon(home);
+        const bool sorted = list->ModifyStyle(LVS_SORTASCENDING, 0);
+        list->InsertItem(0, home.displayName, image, static_cast<LPARAM>(drives.size() - 1));
+        if (sorted)
+            list->ModifyStyle(0, LVS_SORTASCENDING);
+    }
+    FitListWidth(list);
     return true;
+}
+
+void CDriveDialog::FitListWidth(CListCtrl* list) {
+    CRect listRect, dialogRect;
+    list->GetWindowRect(&listRect);
+    GetWindowRect(&dialogRect);
+    // Nine tenths of the screen at most, which leaves room for the window's frame.
+    const int room = GetSystemMetrics(SM_CXMAXIMIZED) * 9 / 10 - dialogRect.Width();
+    const int grow = std::min(list->GetFittingWidth() - listRect.Width(), room);
+    if (grow <= 0)
+        return;
+    SetWindowPos(nullptr, dialogRect.left - grow / 2, dialogRect.top, dialogRect.Width() + grow,
+                 dialogRect.Height(), SWP_NOZORDER);
+    // The list takes the new width; the buttons keep their places from the right edge.
+    for (CWnd* child : Children()) {
+        CRect r;
+        child->GetWindowRect(&r);
+        CPoint origin(r.left, r.top);
+        ScreenToClient(&origin);
+        if (child == list)
+            child->SetWindowPos(nullptr, 0, 0, r.Width() + grow, r.Height(),
+                                SWP_NOZORDER | SWP_NOMOVE);
+        else
+            child->SetWindowPos(nullptr, origin.x + grow, origin.y, 0, 0,
+                                SWP_NOZORDER | SWP_NOSIZE);
+    }
 }
 
 int CDriveDialog::SelectedDrive(const CListCtrl* list) const {

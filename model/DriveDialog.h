@@ -1,7 +1,9 @@
 // CDriveDialog: the modal "Select Drive to View" dialog of the open-drive command. It lists the
 // drives of the drive table (platform/DriveTable.h), each with its icon and display name, sorted
 // by name, and its modal run returns the chosen drive's number (its index in the table as the
-// dialog read it) or -1 when the user cancels.
+// dialog read it) or -1 when the user cancels. Above the drives it offers the user's home
+// folder, unless home is one of them; its number is the one after the last drive's. The
+// dialog is as wide as the longest name needs, within the screen.
 //
 //     CDriveDialog dialog;
 //     int drive = dialog.DoModal(owner);
@@ -42,6 +44,8 @@ public:
     std::string RootPathOf(int drive) const;
 
 private:
+    // Widens the dialog around the list until the longest name shows whole, within the screen.
+    void FitListWidth(CListCtrl* list);
     // The one selected item's drive number, or -1.
     int SelectedDrive(const CListCtrl* list) const;
 

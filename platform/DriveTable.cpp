@@ -3,7 +3,9 @@
 #include <gio/gunixmounts.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -124,6 +126,23 @@ std::vector<DriveInfo> GetDriveTable() {
 
 void SetDriveTableForTesting(std::function<std::vector<DriveInfo>()> table) {
     TestTable() = std::move(table);
+}
+
+bool GetHomeFolderEntry(const std::vector<DriveInfo>& drives, DriveInfo& home) {
+    const char* env = std::getenv("HOME");
+    const passwd* account = env == nullptr ? getpwuid(getuid()) : nullptr;
+    const std::string path = env != nullptr ? env : account != nullptr ? account->pw_dir : "";
+    const std::string real = path.empty() ? std::string() : RealPath(path);
+    if (real.empty() || !MountPointIsFolder(real, DriveKind::Fixed))
+        return false;
+    for (const DriveInfo& d : drives)
+        if (DriveRootPath(d.mountPoint) == DriveRootPath(real))
+            return false;
+    home = DriveInfo();
+    home.mountPoint = real;
+    home.displayName = "Home folder (~)";
+    home.iconNames = {"user-home", "folder-home", "folder"};
+    return true;
 }
 
 std::string DriveRootPath(const std::string& mountPoint) {

@@ -26,6 +26,11 @@ std::vector<DriveInfo> GetDriveTable();
 // Tests replace the table; an empty function restores the mounted one.
 void SetDriveTableForTesting(std::function<std::vector<DriveInfo>()> table);
 
+// The user's home folder as one more entry for the drive picker, "Home folder (~)", its mount
+// point the real path of $HOME (of the user's account when HOME is unset). False when there is
+// no such folder or when it is the mount point of one of `drives`, which lists it already.
+bool GetHomeFolderEntry(const std::vector<DriveInfo>& drives, DriveInfo& home);
+
 // The root path a scan starts from: the mount point ending in one "/" ("/", "/home/").
 std::string DriveRootPath(const std::string& mountPoint);
 

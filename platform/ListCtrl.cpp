@@ -4,13 +4,62 @@
 #include "platform/ImageListImpl.h"
 #include "platform/WndImpl.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 QM_IMPLEMENT_DYNAMIC(CListCtrl, CWnd, 0xFFFF)
 
 namespace {
 constexpr int kDataRole = Qt::UserRole;
+
+// The list widget with the keyboard of the system's list control: while nothing is selected,
+// the first Up or Down selects the item with the focus (the first item, once the list has
+// the focus) instead of moving past it.
+class QmListWidget : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+        if (arrow && event->modifiers() == Qt::NoModifier && selectedItems().isEmpty() &&
+            count() > 0) {
+            setCurrentItem(currentItem() != nullptr ? currentItem() : item(0));
+            currentItem()->setSelected(true);
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
+};
+
+// Frames the item with the keyboard focus in the highlight colour while the list has the
+// focus, selected or not, so the user sees where the arrow keys start.
+class FocusFrameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus; // the style's own focus mark is faint
+        QStyledItemDelegate::paint(painter, plain, index);
+        if (!(option.state & QStyle::State_HasFocus))
+            return;
+        painter->save();
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        QPen pen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
+        pen.setWidth(1);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        if (!selected)
+            painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+    }
+};
 
 QListWidget* List(const CWnd* wnd) {
     return wnd->Impl() != nullptr ? static_cast<QListWidget*>(wnd->Impl()->widget) : nullptr;
@@ -31,10 +80,11 @@ bool CListCtrl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id) {
         return false;
     auto* impl = new WndImpl;
     impl->wnd = this;
-    auto* list = new QListWidget(parent->Impl()->widget);
+    auto* list = new QmListWidget(parent->Impl()->widget);
     list->setViewMode(QListView::ListMode);
     list->setIconSize(QSize(16, 16));
     list->setUniformItemSizes(true);
+    list->setItemDelegate(new FocusFrameDelegate(list));
     list->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                    : QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,4 +176,21 @@ bool CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
         list->setCurrentItem(entry, QItemSelectionModel::NoUpdate);
     return true;
+}
+
+int CListCtrl::GetFittingWidth() const {
+    QListWidget* list = List(this);
+    if (list == nullptr)
+        return 0;
+    int widest = 0;
+    int height = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const QSize item = list->sizeHintForIndex(list->model()->index(i, 0));
+        widest = std::max(widest, item.width());
+        height += item.height() + 2 * list->spacing();
+    }
+    int width = widest + 2 * list->spacing() + 2 * list->frameWidth();
+    if (height > list->height() - 2 * list->frameWidth())
+        width += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    return width;
 }

@@ -4,7 +4,9 @@
 // With LVS_SORTASCENDING an item lands where its text sorts, ignoring case, after the items
 // with the same text; InsertItem returns that index. With LVS_SINGLESEL at most one item is
 // selected. Nothing is selected until the user (or SetItemState) selects. A double click on an
-// item sends NM_DBLCLK with the control's id to the parent's OnNotify.
+// item sends NM_DBLCLK with the control's id to the parent's OnNotify. As in the system's list
+// control, while nothing is selected the first Up or Down selects the focused item, and the
+// focused item is framed while the control has the focus.
 #pragma once
 
 #include "platform/DialogStyles.h"
@@ -45,6 +47,9 @@ public:
     // Sets or clears the states of `mask`; a selection in a single-selection list replaces the
     // previous one. False for no such item.
     bool SetItemState(int item, UINT state, UINT mask);
+    // The window width that shows every item's picture and text whole, with room for the
+    // vertical scroll bar when the items are taller than the control; 0 without a window.
+    int GetFittingWidth() const;
 
 private:
     std::unique_ptr<CImageList> m_images;

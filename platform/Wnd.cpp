@@ -500,6 +500,12 @@ void CWnd::SyncGeometry() {
     OnWindowPosChanged(&wp);
 }
 
+bool CWnd::ModifyStyle(DWORD remove, DWORD add) {
+    const DWORD before = m_style;
+    m_style = (m_style & ~remove) | add;
+    return m_style != before;
+}
+
 bool CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
     if (m_impl == nullptr)
         return false;
@@ -512,7 +518,13 @@ bool CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
         QSize extra(0, 0);
         if (w->isWindow())
             extra = w->frameGeometry().size() - w->size();
-        w->resize(std::max(cx - extra.width(), 0), std::max(cy - extra.height(), 0));
+        const QSize size(std::max(cx - extra.width(), 0), std::max(cy - extra.height(), 0));
+        // A window of fixed size (a dialog without a sizing border) keeps a fixed size, the new
+        // one.
+        if (w->isWindow() && w->minimumSize() == w->maximumSize())
+            w->setFixedSize(size);
+        else
+            w->resize(size);
     }
     g_positioning = outer;
     SyncGeometry();

@@ -37,6 +37,10 @@ public:
 
     // Style and identity.
     DWORD GetStyle() const { return m_style; }
+    // Removes, then adds style bits; true when the style changed. Only what reads the style
+    // when it acts follows (a list's sorting of the items inserted later); what creation made
+    // of the style stays.
+    bool ModifyStyle(DWORD remove, DWORD add);
     DWORD GetExStyle() const { return m_exStyle; }
     UINT GetDlgCtrlID() const { return m_id; }
     CWnd* GetParent() const { return m_parent; }

@@ -2,10 +2,12 @@
 // a replaced table: its window, the sorted list with icons, and what OK, a double click,
 // Cancel, Escape and the close box return.
 #include "model/DriveDialog.h"
+#include "ConfigHome.h"
 #include "platform/Controls.h"
 #include "platform/DriveTable.h"
 #include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
+#include "platform/SystemMetrics.h"
 #include "platform/WndImpl.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -118,10 +121,13 @@ DriveInfo Drive(const std::string& mountPoint, const std::string& name, DriveKin
     return d;
 }
 
-// Drive numbers 0, 1, 2; by name (ignoring case) the list shows 2, 1, 0.
-class DriveDialogTest : public ::testing::Test {
+// Drive numbers 0, 1, 2; by name (ignoring case) the list shows 2, 1, 0. There is no home
+// folder, so the picker adds no row for it.
+class DriveDialogTest : public ConfigHomeTest {
 protected:
     void SetUp() override {
+        ConfigHomeTest::SetUp();
+        setenv("HOME", (home + "/no-such-home").c_str(), 1);
         SetDriveTableForTesting([] {
             return std::vector<DriveInfo>{
                 Drive("/", "Filesystem root", DriveKind::Fixed),
@@ -130,7 +136,10 @@ protected:
             };
         });
     }
-    void TearDown() override { SetDriveTableForTesting({}); }
+    void TearDown() override {
+        SetDriveTableForTesting({});
+        ConfigHomeTest::TearDown();
+    }
 
     // Runs the dialog modally; `act` runs inside the modal loop and must end it.
     static int Run(CDriveDialog& dialog, const std::function<void(CDriveDialog&)>& act) {
@@ -251,6 +260,110 @@ TEST_F(DriveDialogTest, EmptyTableGivesAnEmptyList) {
                       EXPECT_EQ(d.GetDriveList()->GetItemCount(), 0);
                       dynamic_cast<CButton*>(d.GetDlgItem(IDOK))->Click();
                       EXPECT_TRUE(d.IsWindowVisible());
+                      d.OnCancel();
+                  }),
+              -1);
+}
+
+// The home folder, when it is no drive of its own, is the first row whatever the names, and
+// choosing it gives the number after the drives'.
+TEST_F(DriveDialogTest, HomeFolderComesFirstUnlessItIsADrive) {
+    setenv("HOME", home.c_str(), 1); // a folder of its own, no mount point
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog,
+                  [this](CDriveDialog& d) {
+                      CListCtrl* list = d.GetDriveList();
+                      ASSERT_EQ(list->GetItemCount(), 4);
+                      EXPECT_EQ(list->GetItemText(0), "Home folder (~)");
+                      EXPECT_EQ(list->GetItemData(0), 3);
+                      EXPECT_EQ(list->GetItemText(1), "Archive (/srv/archive)");
+                      EXPECT_EQ(list->GetImageList()->GetImageCount(), 4);
+                      EXPECT_EQ(d.RootPathOf(3), std::filesystem::canonical(home).string() + "/");
+                      DoubleClick(d, 0);
+                  }),
+              3);
+    SetDriveTableForTesting([this] {
+        return std::vector<DriveInfo>{Drive("/", "Filesystem root", DriveKind::Fixed),
+                                      Drive(home + "/", "Home", DriveKind::Fixed)};
+    });
+    CDriveDialog again;
+    EXPECT_EQ(Run(again,
+                  [](CDriveDialog& d) {
+                      EXPECT_EQ(d.GetDriveList()->GetItemCount(), 2);
+                      EXPECT_EQ(d.GetDriveList()->GetItemText(0), "Filesystem root (/)");
+                      d.OnCancel();
+                  }),
+              -1);
+}
+
+// From the keyboard: the first Down after tabbing into the list selects the first row, the
+// next the second, Enter takes it; the row with the focus is framed in the highlight colour.
+TEST_F(DriveDialogTest, FirstDownSelectsTheFirstRowAndTheFocusedRowIsFramed) {
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog,
+                  [](CDriveDialog& d) {
+                      CListCtrl* list = d.GetDriveList();
+                      QListWidget* widget = Widget(d);
+                      QApplication::setActiveWindow(d.Impl()->widget);
+                      widget->setFocus(Qt::TabFocusReason);
+                      ASSERT_TRUE(widget->hasFocus());
+                      const QColor highlight = widget->palette().color(QPalette::Highlight);
+                      const QRect row = widget->visualItemRect(widget->item(0));
+                      const QImage before = widget->viewport()->grab().toImage();
+                      EXPECT_EQ(before.pixelColor(row.left(), row.center().y()), highlight);
+                      EXPECT_EQ(list->GetSelectedCount(), 0u);
+
+                      Key(list, Qt::Key_Down);
+                      EXPECT_EQ(list->GetItemState(0, LVIS_SELECTED | LVIS_FOCUSED),
+                                LVIS_SELECTED | LVIS_FOCUSED);
+                      Key(list, Qt::Key_Down);
+                      EXPECT_EQ(list->GetItemState(1, LVIS_SELECTED), LVIS_SELECTED);
+                      EXPECT_EQ(list->GetSelectedCount(), 1u);
+                      const QImage after = widget->viewport()->grab().toImage();
+                      EXPECT_NE(after.pixelColor(row.left(), row.center().y()), highlight);
+                      Key(list, Qt::Key_Return);
+                  }),
+              1);
+}
+
+// The list is as wide as its longest name needs, the buttons move with its right edge, and a
+// name wider than the screen leaves the dialog no wider than the screen.
+TEST_F(DriveDialogTest, ListIsAsWideAsItsLongestName) {
+    SetDriveTableForTesting([] {
+        return std::vector<DriveInfo>{Drive("/", "Filesystem root", DriveKind::Fixed),
+                                      Drive("/srv/backups/usrcopy", "usrcopy", DriveKind::Fixed)};
+    });
+    CDriveDialog dialog;
+    int narrowWidth = 0;
+    EXPECT_EQ(Run(dialog,
+                  [&narrowWidth](CDriveDialog& d) {
+                      QListWidget* widget = Widget(d);
+                      const QRect longest = widget->visualItemRect(widget->item(1));
+                      const QSize needed = widget->sizeHintForIndex(widget->model()->index(1, 0));
+                      EXPECT_GE(widget->viewport()->width(), needed.width());
+                      EXPECT_GE(longest.width(), needed.width());
+                      EXPECT_FALSE(widget->horizontalScrollBar()->isVisible());
+                      CRect list, ok, dialogRect;
+                      d.GetDriveList()->GetWindowRect(&list);
+                      d.GetDlgItem(IDOK)->GetWindowRect(&ok);
+                      d.GetWindowRect(&dialogRect);
+                      EXPECT_EQ(ok.right, list.right);
+                      narrowWidth = dialogRect.Width();
+                      d.OnCancel();
+                  }),
+              -1);
+    SetDriveTableForTesting([] {
+        return std::vector<DriveInfo>{
+            Drive("/" + std::string(3000, 'x'), "very long", DriveKind::Fixed)};
+    });
+    CDriveDialog wide;
+    EXPECT_EQ(Run(wide,
+                  [narrowWidth](CDriveDialog& d) {
+                      CRect dialogRect;
+                      d.GetWindowRect(&dialogRect);
+                      EXPECT_GT(dialogRect.Width(), narrowWidth);
+                      EXPECT_LE(dialogRect.Width(), GetSystemMetrics(SM_CXMAXIMIZED));
+                      EXPECT_GE(dialogRect.left, 0);
                       d.OnCancel();
                   }),
               -1);

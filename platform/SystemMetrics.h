@@ -1,0 +1,11 @@
+// Sizes of the desktop the program's windows are shown on.
+#pragma once
+
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+// The size a maximized window gets on the primary screen: the screen less the desktop's panels.
+constexpr int SM_CXMAXIMIZED = 61;
+constexpr int SM_CYMAXIMIZED = 62;
+
+// The metric in pixels; 0 for an unknown index or before the window system runs.
+int GetSystemMetrics(int index);
