@@ -30,7 +30,10 @@ CBitmap* CFolderDialog::GetAnimationFrames() {
 }
 
 bool CFolderDialog::CreateModeless(CWnd* owner) {
-    return Create(kTemplateId, owner);
+    if (!Create(kTemplateId, owner))
+        return false;
+    m_hadOwner = GetOwner() != nullptr;
+    return true;
 }
 
 void CFolderDialog::Reset() {
@@ -56,6 +59,10 @@ void CFolderDialog::Reset() {
 }
 
 void CFolderDialog::Update(CFolderTree* tree) {
+    if (m_hadOwner && GetOwner() == nullptr) {
+        cancelled = 1;
+        return;
+    }
     // Elapsed time, so that the tick count's wrap-around does not stop the updates.
     std::uint32_t now = GetTickCount();
     if (now - lastUpdateTick <= kUpdateInterval)

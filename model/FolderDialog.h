@@ -35,7 +35,8 @@ public:
     // Zeroes the state and redraws everything; once, right after the window is created.
     virtual void Reset();
     // Throttled refresh (at most every 200 ms) of the changed texts, the bar and the picture.
-    // Reads the tree's scannedBytes and usedBytes.
+    // Reads the tree's scannedBytes and usedBytes. Once the owner's window has gone (the user
+    // closed the main window), the scan is cancelled instead.
     virtual void Update(CFolderTree* tree);
     // The final texts, whether flagged or not, and a full bar; the tree is not read.
     virtual void ShowFinal(CFolderTree* tree);
@@ -59,5 +60,7 @@ public:
 
 private:
     void DrawFrame(int frame);
+    // Made with an owner window: the scan ends when that window goes.
+    bool m_hadOwner = false;
     void SetProgress(int pos);
 };

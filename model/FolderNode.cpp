@@ -106,31 +106,49 @@ char* FolderNode::StoreName(const char* name, std::uint32_t length, bool nameRul
     return CopyEntryName(name, length, nameRule);
 }
 
-void FolderNode::AddFile(CFolderTree* tree, const char* name, std::uint32_t length,
-                         std::uint64_t size, bool nameRule) {
+void FolderNode::AddStored(char* storedName, std::uint64_t size, FolderNode* child) {
     if (count >= capacity)
         Grow();
-    names[count] = StoreName(name, length, nameRule);
-    sizes[count] = size;
-    children[count] = nullptr;
-    filesSize += size;
+    names[count] = storedName;
+    children[count] = child;
+    if (child == nullptr) {
+        sizes[count] = size;
+        filesSize += size;
+    } else {
+        size = child->filesSize + child->foldersSize;
+        sizes[count] = size;
+        foldersSize += size;
+        child->parent = this;
+        child->indexInParent = static_cast<std::int32_t>(count);
+    }
     ++count;
+}
+
+void FolderNode::Reserve(std::uint32_t slots) {
+    if (slots > capacity)
+        Resize(slots);
+}
+
+void FolderNode::SumSubfolders() {
+    foldersSize = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (children[i] == nullptr)
+            continue;
+        sizes[i] = children[i]->filesSize + children[i]->foldersSize;
+        foldersSize += sizes[i];
+    }
+}
+
+void FolderNode::AddFile(CFolderTree* tree, const char* name, std::uint32_t length,
+                         std::uint64_t size, bool nameRule) {
+    AddStored(StoreName(name, length, nameRule), size, nullptr);
     if (tree != nullptr)
         tree->scannedBytes += size;
 }
 
 std::uint32_t FolderNode::AddFolder(const char* name, std::uint32_t length, FolderNode* child,
                                     bool nameRule) {
-    if (count >= capacity)
-        Grow();
-    names[count] = StoreName(name, length, nameRule);
-    std::uint64_t size = child->filesSize + child->foldersSize;
-    sizes[count] = size;
-    foldersSize += size;
-    children[count] = child;
-    child->parent = this;
-    child->indexInParent = static_cast<std::int32_t>(count);
-    ++count;
+    AddStored(StoreName(name, length, nameRule), 0, child);
     return count;
 }
 

@@ -43,6 +43,16 @@ struct FolderNode {
     // Returns the new `count`.
     std::uint32_t AddFolder(const char* name, std::uint32_t length, FolderNode* child,
                             bool nameRule = true);
+    // Appends an entry whose name is already stored where this record's names live (its
+    // arena); a file when `child` is null, else a subfolder entry sized by the child's totals
+    // at this moment, whose ownership passes to this record. Counts nothing in the tree.
+    void AddStored(char* storedName, std::uint64_t size, FolderNode* child);
+    // Room for `slots` entries in all (never less than `count`), so appending that many grows
+    // nothing.
+    void Reserve(std::uint32_t slots);
+    // Sizes every subfolder entry anew from its child's totals and `foldersSize` from them: for
+    // a record whose children were still being filled when they were added.
+    void SumSubfolders();
     // Orders the entries by size, largest first; equal sizes keep their order.
     void SortBySize();
     // Gives back the unused slots once a folder is complete (its arrays then hold `count`

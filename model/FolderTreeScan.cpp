@@ -3,8 +3,10 @@
 #include "model/FolderDialog.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
+#include "model/ParallelScan.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "platform/ScanThreads.h"
 #include "platform/Volume.h"
 #include "platform/Wnd.h"
 
@@ -99,7 +101,14 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
 
     WalkState state;
     state.nameRule = FileSystemFoldsCase(scanPath.c_str());
-    if (!root->ScanFolder(this, scanPath.c_str(), clusterSize, dialog, state)) {
+    const std::uint32_t threads = ScanThreadCount(scanPath.c_str());
+    bool completed = false;
+    if (threads > 1)
+        completed = CParallelScan(this, threads, clusterSize, state.nameRule)
+                        .Run(root, scanPath.c_str(), dialog, state);
+    else
+        completed = root->ScanFolder(this, scanPath.c_str(), clusterSize, dialog, state);
+    if (!completed) {
         delete root;
         root = nullptr;
         nameStore.Release();
@@ -124,7 +133,8 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
 
     if (dialog != nullptr)
         HoldFinalState();
-    if (parent != nullptr)
+    // Not when the owner's window has gone meanwhile (the user closed the main window).
+    if (parent != nullptr && (dialog == nullptr || dialog->GetOwner() != nullptr))
         parent->BringWindowToTop();
     if (dialog != nullptr)
         dialog->DestroyWindow();

@@ -31,6 +31,15 @@ char* NameArena::Copy(const char* name, std::uint32_t length, bool nameRule) {
     return copy;
 }
 
+void NameArena::Adopt(NameArena& other) {
+    m_blocks.insert(m_blocks.end(), other.m_blocks.begin(), other.m_blocks.end());
+    m_reserved += other.m_reserved;
+    other.m_blocks.clear();
+    other.m_next = nullptr;
+    other.m_left = 0;
+    other.m_reserved = 0;
+}
+
 void NameArena::Release() {
     for (char* block : m_blocks)
         delete[] block;

@@ -16,6 +16,9 @@ public:
     // A NUL-terminated copy of the name, after the name rule of CopyEntryName when `nameRule`
     // is set. It lives until Release or the arena's end.
     char* Copy(const char* name, std::uint32_t length, bool nameRule);
+    // Takes over every name of `other`, which is left empty: names stored on several threads
+    // in arenas of their own end up in the tree's.
+    void Adopt(NameArena& other);
     // Frees every name.
     void Release();
     // Bytes held in blocks.

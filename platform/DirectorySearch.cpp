@@ -1,5 +1,6 @@
 #include "platform/DirectorySearch.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -70,16 +71,17 @@ void RaiseOpenFileLimit() {
 // another mount, race-free where the kernel can refuse the crossing itself (openat2); elsewhere
 // the opened folder must still be the one looked at before.
 int OpenFolderBeneath(int parentFd, const char* name, const struct stat& looked) {
-    static bool noOpenat2 = false;
+    // Atomic: parallel walks open folders from several threads.
+    static std::atomic<bool> noOpenat2{false};
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    if (!noOpenat2) {
+    if (!noOpenat2.load(std::memory_order_relaxed)) {
         struct open_how how {};
         how.flags = kFlags;
         how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         long fd = syscall(SYS_openat2, parentFd, name, &how, sizeof how);
         if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
             return static_cast<int>(fd);
-        noOpenat2 = true;
+        noOpenat2.store(true, std::memory_order_relaxed);
     }
     int fd = openat(parentFd, name, kFlags);
     if (fd < 0)
@@ -158,29 +160,65 @@ bool CDirectorySearch::Next(DirectoryItem& item) {
             return false;
         auto* entry = reinterpret_cast<struct dirent64*>(m_buffer + m_offset);
         m_offset += entry->d_reclen;
-        item.name = entry->d_name;
-        item.length = static_cast<std::uint32_t>(std::strlen(entry->d_name));
-        item.size = item.blocks = item.links = 0;
-        if (entry->d_type == DT_DIR) {
-            // A folder's own size is not used, so its type from the listing is enough.
-            item.isFolder = true;
+        ListedItem listed;
+        listed.name = entry->d_name;
+        listed.length = static_cast<std::uint32_t>(std::strlen(entry->d_name));
+        listed.kind = entry->d_type;
+        if (SizeListed(listed, item))
             return true;
-        }
-        struct stat st {};
-        if (fstatat(m_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT)
-                continue; // deleted since it was listed
-            item.isFolder = false;
-            return true;
-        }
-        item.isFolder = S_ISDIR(st.st_mode);
-        if (!item.isFolder) {
-            item.size = static_cast<std::uint64_t>(st.st_size);
-            item.blocks = static_cast<std::uint64_t>(st.st_blocks);
-            item.links = static_cast<std::uint64_t>(st.st_nlink);
-        }
+    }
+}
+
+bool CDirectorySearch::SizeListed(const ListedItem& listed, DirectoryItem& item) const {
+    item.name = listed.name;
+    item.length = listed.length;
+    item.size = item.blocks = item.links = 0;
+    if (listed.kind == DT_DIR) {
+        // A folder's own size is not used, so its type from the listing is enough.
+        item.isFolder = true;
         return true;
     }
+    struct stat st {};
+    if (fstatat(m_fd, listed.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return false; // deleted since it was listed
+        item.isFolder = false;
+        return true;
+    }
+    item.isFolder = S_ISDIR(st.st_mode);
+    if (!item.isFolder) {
+        item.size = static_cast<std::uint64_t>(st.st_size);
+        item.blocks = static_cast<std::uint64_t>(st.st_blocks);
+        item.links = static_cast<std::uint64_t>(st.st_nlink);
+    }
+    return true;
+}
+
+bool CDirectorySearch::ReadBatch(Batch& batch) {
+    if (m_fd < 0)
+        return false;
+    if (batch.m_buffer == nullptr)
+        batch.m_buffer = Spares().Take();
+    ssize_t got = getdents64(m_fd, batch.m_buffer, kListingBytes);
+    batch.m_offset = 0;
+    batch.m_filled = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+    return got > 0;
+}
+
+CDirectorySearch::Batch::~Batch() {
+    if (m_buffer != nullptr)
+        Spares().Give(m_buffer);
+}
+
+bool CDirectorySearch::Batch::Next(ListedItem& item) {
+    if (m_offset >= m_filled)
+        return false;
+    auto* entry = reinterpret_cast<struct dirent64*>(m_buffer + m_offset);
+    m_offset += entry->d_reclen;
+    item.name = entry->d_name;
+    item.length = static_cast<std::uint32_t>(std::strlen(entry->d_name));
+    item.kind = entry->d_type;
+    return true;
 }
 
 void CDirectorySearch::Close() {

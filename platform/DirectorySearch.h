@@ -8,6 +8,9 @@
 // began on and counts nothing twice through a mount.
 // Every failure shows as a search that did not start (no items) or as a skipped item; nothing
 // here throws.
+//
+// Threads: an open search may be shared for reading: OpenChild on it as the parent, and
+// SizeListed, may run on several threads at once; Next, ReadBatch and Close belong to one.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,31 @@ struct DirectoryItem {
 
 class CDirectorySearch {
 public:
+    // One item of a listing not sized yet: its name (NUL-terminated) and the kind the listing
+    // gave for it, to be passed back to SizeListed.
+    struct ListedItem {
+        const char* name = nullptr;
+        std::uint32_t length = 0;
+        std::uint8_t kind = 0;
+    };
+    // A piece of a listing taken out of the search (ReadBatch), so that its items can be sized
+    // later and on another thread while the search reads on. Names live as long as the batch.
+    class Batch {
+    public:
+        Batch() = default;
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        ~Batch();
+        // The next item, "." and ".." included, in listing order; false at the batch's end.
+        bool Next(ListedItem& item);
+
+    private:
+        friend class CDirectorySearch;
+        char* m_buffer = nullptr;
+        std::uint32_t m_filled = 0;
+        std::uint32_t m_offset = 0;
+    };
+
     // Longest path the file system accepts, its terminating NUL included, and longest name.
     static const std::uint32_t kMaxPath;
     static const std::uint32_t kMaxName;
@@ -49,6 +77,12 @@ public:
     // vanish between listing and sizing are skipped; an item that exists but cannot be sized
     // is a file of size 0. False at the end of the listing or on a read error.
     bool Next(DirectoryItem& item);
+    // The listing's next piece into `batch` (replacing what it held); false at the end of the
+    // listing or on a read error. Items taken this way are not given by Next.
+    bool ReadBatch(Batch& batch);
+    // Sizes a listed item of this open folder the way Next does: false when it vanished since
+    // it was listed (skip it), otherwise `item` is filled.
+    bool SizeListed(const ListedItem& listed, DirectoryItem& item) const;
     void Close();
 
     // Writes the absolute form of `path` into `buffer` (`size` bytes, NUL included): relative

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -176,6 +177,48 @@ std::string CheckInvariants(const FolderNode* node) {
     return out.str();
 }
 
+namespace {
+void DiffNodes(const FolderNode* a, const FolderNode* b, const std::string& path,
+               std::ostringstream& out, int& shown) {
+    auto note = [&](const std::string& line) {
+        if (shown++ < 10)
+            out << line << "\n";
+    };
+    if (a->count != b->count || a->filesSize != b->filesSize || a->foldersSize != b->foldersSize) {
+        note(path + ": " + std::to_string(a->count) + " entries, " + std::to_string(a->filesSize) +
+             " + " + std::to_string(a->foldersSize) + " bytes; against " +
+             std::to_string(b->count) + ", " + std::to_string(b->filesSize) + " + " +
+             std::to_string(b->foldersSize));
+        return;
+    }
+    for (std::uint32_t i = 0; i < a->count; ++i) {
+        std::string name = a->names[i];
+        if (std::strcmp(a->names[i], b->names[i]) != 0 || a->sizes[i] != b->sizes[i] ||
+            (a->children[i] == nullptr) != (b->children[i] == nullptr)) {
+            note(path + name + " at slot " + std::to_string(i) + ": " + b->names[i] + " " +
+                 std::to_string(b->sizes[i]) + " instead of " + std::to_string(a->sizes[i]));
+            continue;
+        }
+        if (a->children[i] != nullptr)
+            DiffNodes(a->children[i], b->children[i], path + name + "/", out, shown);
+    }
+}
+} // namespace
+
+std::string DiffTrees(const CFolderTree& expected, const CFolderTree& actual) {
+    std::ostringstream out;
+    if (expected.root == nullptr || actual.root == nullptr)
+        return expected.root == actual.root ? "" : "one tree is empty\n";
+    int shown = 0;
+    DiffNodes(expected.root, actual.root, "/", out, shown);
+    if (expected.fileCount != actual.fileCount || expected.folderCount != actual.folderCount ||
+        expected.scannedBytes != actual.scannedBytes)
+        out << "counts " << actual.fileCount << " files, " << actual.folderCount << " folders, "
+            << actual.scannedBytes << " bytes instead of " << expected.fileCount << ", "
+            << expected.folderCount << ", " << expected.scannedBytes << "\n";
+    return out.str();
+}
+
 std::uint64_t CountFiles(const EntryMap& entries) {
     std::uint64_t n = 0;
     for (const auto& [path, entry] : entries)
@@ -218,6 +261,17 @@ std::string RunInChild(const std::function<std::string()>& body) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         text += "child died\n";
     return text;
+}
+
+ScanThreads::ScanThreads(const char* setting) {
+    if (setting != nullptr)
+        setenv("QM_SCAN_THREADS", setting, 1);
+    else
+        unsetenv("QM_SCAN_THREADS");
+}
+
+ScanThreads::~ScanThreads() {
+    unsetenv("QM_SCAN_THREADS");
 }
 
 FastClock::FastClock() {

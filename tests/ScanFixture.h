@@ -45,12 +45,22 @@ EntryMap EntriesOf(const CFolderTree& tree);
 std::string Compare(const EntryMap& expected, const EntryMap& actual);
 // Broken invariants of a scanned tree (links, sums, order), empty when it is sound.
 std::string CheckInvariants(const FolderNode* node);
+// Where two scanned trees differ, entry by entry in slot order (names byte for byte, sizes,
+// files or folders, the sums) and in their counts; empty when they are the same tree.
+std::string DiffTrees(const CFolderTree& expected, const CFolderTree& actual);
 std::uint64_t CountFiles(const EntryMap& entries);
 std::uint64_t CountFolders(const EntryMap& entries);
 
 // Runs `body` in a forked child and returns the text it produced; a child that dies adds a
 // note to the text. The child pumps no events (its tick count stands still).
 std::string RunInChild(const std::function<std::string()>& body);
+
+// Sets QM_SCAN_THREADS (the scan's thread count) for the life of the object; null unsets it.
+class ScanThreads {
+public:
+    explicit ScanThreads(const char* setting);
+    ~ScanThreads();
+};
 
 // Makes the tick count advance a whole second at each reading for the life of the object, so
 // every item of a walk reports progress and the hold at the end of a scan takes no time.

@@ -478,7 +478,9 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     std::uint64_t cluster = tree.clusterSize;
     ASSERT_EQ(files, 40u);
 
-    // The fast clock makes every item report, so the cancel lands inside a subfolder.
+    // The fast clock makes every item of the one-thread walk report, so the cancel lands
+    // inside a subfolder (the parallel walk's cancel is tested with the parallel walk).
+    ScanThreads oneThread("1");
     CancellingDialog dialog(8);
     EXPECT_FALSE(tree.Open(tree.rootPath, true, nullptr, &dialog));
     // Every level closed its folder on the way out.
@@ -516,6 +518,8 @@ TEST(Scan, ProgressGoesOnAcrossTheTickCountsWrap) {
     Fixture f;
     for (int i = 0; i < 40; ++i)
         MakeFile(f.Path("f" + std::to_string(i)), 0);
+    // The one-thread walk reports at every item here; the parallel walk may end sooner.
+    ScanThreads oneThread("1");
     static std::uint32_t now;
     now = 0u - 3000u;
     SetTickSourceForTesting([] { return now += 1000; });

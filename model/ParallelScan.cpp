@@ -1,0 +1,484 @@
+#include "model/ParallelScan.h"
+
+#include "model/FolderDialog.h"
+#include "model/FolderNode.h"
+#include "model/FolderTree.h"
+#include "model/NameArena.h"
+#include "platform/Clock.h"
+#include "platform/DirectorySearch.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+constexpr std::uint32_t kReportMs = 200;
+// How long the user-interface thread waits for events between looks at the walk.
+constexpr std::uint32_t kPollMs = 10;
+// Pieces of one folder waiting to be sized, per worker, before its reader sizes the next
+// piece itself: keeps the listing buffers of a huge folder from piling up.
+constexpr std::uint32_t kPiecesPerWorker = 2;
+
+std::function<void()>& TaskHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+bool IsDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// One entry of a sized piece, before it joins its folder's record.
+struct PieceEntry {
+    char* name;
+    std::uint64_t size;
+    FolderNode* child;
+};
+
+// A piece of a large folder's listing and, once sized, its entries in listing order.
+struct Piece {
+    std::unique_ptr<CDirectorySearch::Batch> batch{new CDirectorySearch::Batch};
+    std::vector<PieceEntry> entries;
+};
+
+// A folder of the walk from the moment its parent lists it until its record is complete.
+struct Job {
+    FolderNode* node = nullptr;
+    Job* parent = nullptr;
+    // The name as listed (the exact bytes, for opening it and for the dialog); null for the root.
+    const char* name = nullptr;
+    // Set when `name` is a copy of the job's own (the stored name had the capitals rule).
+    std::unique_ptr<char[]> ownName;
+    // Length of the folder's path with its trailing "/", as the one-thread walk counts it.
+    std::uint32_t pathLength = 0;
+    CDirectorySearch search;
+    // Pieces in listing order; added by the folder's reader only, read when all are sized.
+    std::vector<Piece*> pieces;
+    // The listing still running plus the pieces not sized yet.
+    std::atomic<std::uint32_t> unsized{1};
+    // Putting the record together plus the subfolders not complete yet.
+    std::atomic<std::uint32_t> pending{1};
+    // Users of the open folder: the listing, unsized pieces and subfolders not opened yet.
+    std::atomic<std::uint32_t> searchUsers{1};
+};
+
+// A task: open and list a folder (`piece` null), or size one piece of its listing.
+struct Task {
+    Job* job;
+    Piece* piece;
+};
+
+// What one worker owns; counters are read by the user-interface thread as it reports.
+struct alignas(64) Worker {
+    NameArena names;
+    std::atomic<std::uint64_t> files{0};
+    std::atomic<std::uint64_t> folders{0};
+    std::atomic<std::uint64_t> bytes{0};
+    std::vector<Job*> found;
+};
+} // namespace
+
+struct CParallelScan::Shared {
+    CFolderTree* tree;
+    std::uint32_t threads;
+    std::uint64_t clusterSize;
+    bool nameRule;
+    std::atomic<bool> cancelled{false};
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable finishedSignal;
+    std::vector<Task> tasks;
+    bool finished = false;
+
+    // The dialog asks for the path of a folder being read; the next worker to open one writes
+    // it here.
+    std::atomic<bool> wantPath{false};
+    std::mutex pathLock;
+    std::string path;
+    bool pathFresh = false;
+    std::string rootPath;
+
+    std::unique_ptr<Worker[]> workers;
+
+    void Push(Task task) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            tasks.push_back(task);
+        }
+        wake.notify_one();
+    }
+    void PushFound(Worker& worker);
+    void WorkerLoop(Worker& worker);
+    void OpenAndList(Worker& worker, Job& job);
+    void SizeBatch(Worker& worker, Job& job, CDirectorySearch::Batch& batch, Piece* piece);
+    void SizePiece(Worker& worker, Job& job, Piece* piece);
+    void AddPiece(Worker& worker, Job& job, Piece* piece);
+    void ReleaseSearch(Job& job);
+    void PieceDone(Job& job);
+    void Complete(Job* job);
+    void PublishPath(const Job& job);
+    void Totals(std::uint64_t& files, std::uint64_t& folders, std::uint64_t& bytes) const;
+};
+
+CParallelScan::CParallelScan(CFolderTree* tree, std::uint32_t threads, std::uint64_t clusterSize,
+                             bool nameRule)
+    : m_shared(new Shared) {
+    m_shared->tree = tree;
+    m_shared->threads = threads == 0 ? 1 : threads;
+    m_shared->clusterSize = clusterSize;
+    m_shared->nameRule = nameRule;
+}
+
+CParallelScan::~CParallelScan() {
+    delete m_shared;
+}
+
+void CParallelScan::SetTaskHookForTesting(std::function<void()> hook) {
+    TaskHook() = std::move(hook);
+}
+
+void CParallelScan::Shared::PushFound(Worker& worker) {
+    if (worker.found.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        // Last found on top of the stack is taken first: near depth first, few folders open.
+        for (auto it = worker.found.rbegin(); it != worker.found.rend(); ++it)
+            tasks.push_back(Task{*it, nullptr});
+    }
+    if (worker.found.size() == 1)
+        wake.notify_one();
+    else
+        wake.notify_all();
+    worker.found.clear();
+}
+
+void CParallelScan::Shared::WorkerLoop(Worker& worker) {
+    for (;;) {
+        Task task{};
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            wake.wait(hold, [this] { return !tasks.empty() || finished; });
+            if (tasks.empty())
+                return;
+            task = tasks.back();
+            tasks.pop_back();
+        }
+        if (TaskHook())
+            TaskHook()();
+        if (task.piece == nullptr)
+            OpenAndList(worker, *task.job);
+        else
+            SizePiece(worker, *task.job, task.piece);
+    }
+}
+
+void CParallelScan::Shared::ReleaseSearch(Job& job) {
+    if (job.searchUsers.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        job.search.Close();
+}
+
+void CParallelScan::Shared::PublishPath(const Job& job) {
+    if (!wantPath.load(std::memory_order_relaxed) || !wantPath.exchange(false))
+        return;
+    // The folders above a folder being read stay until it is complete.
+    std::vector<const Job*> chain;
+    for (const Job* j = &job; j->parent != nullptr; j = j->parent)
+        chain.push_back(j);
+    std::string text = rootPath;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        text += (*it)->name;
+        text += '/';
+    }
+    std::lock_guard<std::mutex> hold(pathLock);
+    path = std::move(text);
+    pathFresh = true;
+}
+
+void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
+    if (job.parent != nullptr) {
+        // A folder whose path the one-thread walk would not open is left unopened here too.
+        if (!cancelled.load(std::memory_order_relaxed) &&
+            job.pathLength < CDirectorySearch::kMaxPath)
+            job.search.OpenChild(job.parent->search, job.name);
+        ReleaseSearch(*job.parent);
+    }
+    PublishPath(job);
+
+    // Most folders are read in one piece: sized straight into the record.
+    auto* first = new Piece;
+    if (!cancelled.load(std::memory_order_relaxed) && job.search.ReadBatch(*first->batch)) {
+        auto* next = new Piece;
+        bool more =
+            !cancelled.load(std::memory_order_relaxed) && job.search.ReadBatch(*next->batch);
+        if (!more) {
+            delete next;
+            SizeBatch(worker, job, *first->batch, nullptr);
+            delete first;
+        } else {
+            AddPiece(worker, job, first);
+            for (;;) {
+                AddPiece(worker, job, next);
+                next = new Piece;
+                if (cancelled.load(std::memory_order_relaxed) ||
+                    !job.search.ReadBatch(*next->batch))
+                    break;
+            }
+            delete next;
+        }
+    } else {
+        delete first;
+    }
+    ReleaseSearch(job);
+    PieceDone(job);
+}
+
+void CParallelScan::Shared::AddPiece(Worker& worker, Job& job, Piece* piece) {
+    job.pieces.push_back(piece);
+    job.searchUsers.fetch_add(1, std::memory_order_relaxed);
+    std::uint32_t waiting = job.unsized.fetch_add(1, std::memory_order_relaxed);
+    if (waiting > threads * kPiecesPerWorker)
+        SizePiece(worker, job, piece);
+    else
+        Push(Task{&job, piece});
+}
+
+void CParallelScan::Shared::SizePiece(Worker& worker, Job& job, Piece* piece) {
+    SizeBatch(worker, job, *piece->batch, piece);
+    piece->batch.reset();
+    ReleaseSearch(job);
+    PieceDone(job);
+}
+
+void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch::Batch& batch,
+                                      Piece* piece) {
+    CDirectorySearch::ListedItem listed;
+    DirectoryItem item;
+    std::uint64_t files = 0;
+    std::uint64_t folders = 0;
+    std::uint64_t bytes = 0;
+    while (batch.Next(listed)) {
+        if (cancelled.load(std::memory_order_relaxed))
+            break;
+        if (!job.search.SizeListed(listed, item))
+            continue;
+        char* stored = nullptr;
+        std::uint64_t size = 0;
+        FolderNode* child = nullptr;
+        if (!item.isFolder) {
+            ++files;
+            size = RecordedSize(item.size, item.blocks, item.links, clusterSize);
+            bytes += size;
+            stored = worker.names.Copy(item.name, item.length, nameRule);
+        } else if (!IsDotOrDotDot(item.name)) {
+            ++folders;
+            stored = worker.names.Copy(item.name, item.length, nameRule);
+            child = new FolderNode;
+            child->nameArena = &tree->nameStore;
+            auto* found = new Job;
+            found->node = child;
+            found->parent = &job;
+            found->name = stored;
+            if (nameRule) {
+                found->ownName.reset(new char[item.length + 1]);
+                std::memcpy(found->ownName.get(), item.name, item.length + 1);
+                found->name = found->ownName.get();
+            }
+            found->pathLength = job.pathLength + item.length + 1;
+            job.pending.fetch_add(1, std::memory_order_relaxed);
+            job.searchUsers.fetch_add(1, std::memory_order_relaxed);
+            worker.found.push_back(found);
+        } else {
+            continue;
+        }
+        if (piece != nullptr)
+            piece->entries.push_back(PieceEntry{stored, size, child});
+        else
+            job.node->AddStored(stored, size, child);
+    }
+    worker.files.fetch_add(files, std::memory_order_relaxed);
+    worker.folders.fetch_add(folders, std::memory_order_relaxed);
+    worker.bytes.fetch_add(bytes, std::memory_order_relaxed);
+    PushFound(worker);
+}
+
+void CParallelScan::Shared::PieceDone(Job& job) {
+    if (job.unsized.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    // Every piece is sized: the record gets their entries in listing order.
+    std::size_t total = 0;
+    for (const Piece* piece : job.pieces)
+        total += piece->entries.size();
+    if (total > 0)
+        job.node->Reserve(static_cast<std::uint32_t>(job.node->count + total));
+    for (Piece* piece : job.pieces) {
+        for (const PieceEntry& e : piece->entries)
+            job.node->AddStored(e.name, e.size, e.child);
+        delete piece;
+    }
+    job.pieces.clear();
+    Complete(&job);
+}
+
+// Drops one of the job's pending marks; the last one completes the record (its subfolders
+// are complete: it can be summed and sorted) and passes on to its parent.
+void CParallelScan::Shared::Complete(Job* job) {
+    while (job != nullptr) {
+        if (job->pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        FolderNode* node = job->node;
+        node->SumSubfolders();
+        if (!cancelled.load(std::memory_order_relaxed))
+            node->SortBySize();
+        node->Trim();
+        Job* parent = job->parent;
+        if (parent == nullptr) {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                finished = true;
+            }
+            wake.notify_all();
+            finishedSignal.notify_all();
+            return; // the root job belongs to Run
+        }
+        delete job;
+        job = parent;
+    }
+}
+
+void CParallelScan::Shared::Totals(std::uint64_t& files, std::uint64_t& folders,
+                                   std::uint64_t& bytes) const {
+    files = folders = bytes = 0;
+    for (std::uint32_t i = 0; i < threads; ++i) {
+        files += workers[i].files.load(std::memory_order_relaxed);
+        folders += workers[i].folders.load(std::memory_order_relaxed);
+        bytes += workers[i].bytes.load(std::memory_order_relaxed);
+    }
+}
+
+namespace {
+// The dialog's counters and path from the walk so far, then its throttled update.
+void Report(CFolderDialog* dialog, CFolderTree* tree, std::uint64_t files, std::uint64_t folders,
+            std::uint64_t bytes) {
+    tree->scannedBytes = bytes;
+    auto shownFiles = static_cast<std::int32_t>(files);
+    auto shownFolders = static_cast<std::int32_t>(folders);
+    if (shownFiles != dialog->filesFound) {
+        dialog->filesFound = shownFiles;
+        dialog->filesChanged = 1;
+    }
+    if (shownFolders != dialog->foldersFound) {
+        dialog->foldersFound = shownFolders;
+        dialog->foldersChanged = 1;
+    }
+    dialog->Update(tree);
+}
+} // namespace
+
+bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialog,
+                        WalkState& state) {
+    Shared& s = *m_shared;
+    const std::uint64_t bytesBefore = s.tree->scannedBytes;
+    std::unique_ptr<char[]> buffer(new char[CDirectorySearch::kMaxPath + 1]);
+    int full = CDirectorySearch::FullPath(path, buffer.get(), CDirectorySearch::kMaxPath);
+    auto length = static_cast<std::uint32_t>(full < 0 ? 0 : full);
+    buffer[length] = '\0';
+    if (dialog != nullptr) {
+        dialog->folderPath.assign(buffer.get(), length);
+        dialog->pathChanged = 1;
+        dialog->Update(s.tree);
+    }
+    s.rootPath.assign(buffer.get(), length);
+    if (s.rootPath.empty() || s.rootPath.back() != '/')
+        s.rootPath += '/';
+
+    auto* rootJob = new Job;
+    rootJob->node = root;
+    rootJob->pathLength = static_cast<std::uint32_t>(s.rootPath.size());
+    // A path that has no full form is a root that cannot be read: no entries.
+    if (full > 0)
+        rootJob->search.OpenRoot(s.rootPath.c_str());
+    s.workers.reset(new Worker[s.threads]);
+    s.tasks.push_back(Task{rootJob, nullptr});
+    s.wantPath.store(true);
+
+    std::vector<std::thread> threads;
+    for (std::uint32_t i = 0; i < s.threads; ++i) {
+        Worker* worker = &s.workers[i];
+        try {
+            threads.emplace_back([&s, worker] { s.WorkerLoop(*worker); });
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones there do the work
+        }
+    }
+    // Not one: the walk runs here, without progress.
+    if (threads.empty())
+        s.WorkerLoop(s.workers[0]);
+
+    std::uint32_t lastReport = GetTickCount();
+    for (;;) {
+        if (dialog == nullptr) {
+            // Nothing to show: wait for the end, letting queued events run every 200 ms.
+            std::unique_lock<std::mutex> hold(s.lock);
+            if (s.finishedSignal.wait_for(hold, std::chrono::milliseconds(kReportMs),
+                                          [&s] { return s.finished; }))
+                break;
+            hold.unlock();
+            PumpMessages();
+            continue;
+        }
+        // Events first: even the shortest walk lets the queued ones run once, as the
+        // one-thread walk does at its first item.
+        WaitAndPumpMessages(kPollMs);
+        {
+            std::lock_guard<std::mutex> hold(s.lock);
+            if (s.finished)
+                break;
+        }
+        if (dialog->cancelled)
+            s.cancelled.store(true);
+        std::uint32_t now = GetTickCount();
+        if (now - lastReport > kReportMs) {
+            lastReport = now;
+            {
+                std::lock_guard<std::mutex> hold(s.pathLock);
+                if (s.pathFresh) {
+                    dialog->folderPath = s.path;
+                    dialog->pathChanged = 1;
+                    s.pathFresh = false;
+                }
+            }
+            s.wantPath.store(true);
+            std::uint64_t files, folders, bytes;
+            s.Totals(files, folders, bytes);
+            Report(dialog, s.tree, files, folders, bytesBefore + bytes);
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    delete rootJob;
+
+    std::uint64_t files, folders, bytes;
+    s.Totals(files, folders, bytes);
+    state.filesFound += files;
+    state.foldersFound += folders;
+    for (std::uint32_t i = 0; i < s.threads; ++i)
+        s.tree->nameStore.Adopt(s.workers[i].names);
+    s.workers.reset();
+    bool cancelled = s.cancelled.load() || (dialog != nullptr && dialog->cancelled);
+    if (dialog != nullptr && !cancelled) {
+        // The walk ends where it began.
+        dialog->folderPath = s.rootPath;
+        dialog->pathChanged = 1;
+        Report(dialog, s.tree, files, folders, bytesBefore + bytes);
+    }
+    s.tree->scannedBytes = bytesBefore + bytes;
+    return !cancelled;
+}

@@ -1,0 +1,49 @@
+// CParallelScan: the drive scan's walk on several worker threads, giving the very tree the
+// one-thread walk (FolderNode::ScanFolder) gives: the same entries, names, sizes and counts,
+// each folder in listing order before its sort, so equal sizes keep the listing's order.
+//
+// Workers take folders from one shared stack, open each relative to its parent, list it and
+// size its items; a large folder's listing is cut into pieces that other workers size while it
+// is read on. A folder's pieces are put together in listing order once all are sized, and the
+// folder is summed and sorted once all its subfolders are complete, children before parents,
+// as in the one-thread walk. Names go to one arena per worker, which the tree takes over at
+// the end.
+//
+// The calling (user-interface) thread keeps the window system running meanwhile, reports to
+// the progress dialog every 200 ms (a folder being read, the counts, the bytes found) and
+// passes the dialog's Cancel on to the workers, which stop at their next item. Every worker
+// has ended when Run returns, cancelled or not.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class CFolderDialog;
+class CFolderTree;
+struct FolderNode;
+struct WalkState;
+
+class CParallelScan {
+public:
+    // `threads` workers (at least 1); sizes are cut to `clusterSize` (0: not cut) and names
+    // follow the capitals rule when `nameRule` is set.
+    CParallelScan(CFolderTree* tree, std::uint32_t threads, std::uint64_t clusterSize,
+                  bool nameRule);
+    CParallelScan(const CParallelScan&) = delete;
+    CParallelScan& operator=(const CParallelScan&) = delete;
+    ~CParallelScan();
+
+    // Fills `root` (an empty record of the tree, its names in the tree's arena) from the folder
+    // at `path`, counts into `state` and sets the tree's scannedBytes, with progress in
+    // `dialog` (may be null). True unless cancelled; a cancelled walk still leaves a sound,
+    // partial tree below `root` for the caller to destroy.
+    bool Run(FolderNode* root, const char* path, CFolderDialog* dialog, WalkState& state);
+
+    // Tests hold a worker at a chosen moment: the function runs on the worker before each of
+    // its tasks. An empty function removes it.
+    static void SetTaskHookForTesting(std::function<void()> hook);
+
+private:
+    struct Shared;
+    Shared* m_shared;
+};

@@ -1,0 +1,27 @@
+// How many threads a scan uses: the machine's cores up to a cap, and one on a spinning disk,
+// where reads from several threads at once make the head seek back and forth. The variable
+// QM_SCAN_THREADS overrides the choice (1 is the one-thread walk).
+//
+// A file system's disk is found through its block device: a partition through its disk,
+// device-mapper and software-RAID devices through the devices beneath them, a loop device
+// through the file system of its backing file, and the disk's queue/rotational flag read at the
+// end. Virtual disks of virtual machines (virtio vd*, Xen xvd*) often claim to rotate whatever
+// lies beneath; they count as not rotational, and so does a file system without a block device
+// (network, tmpfs, FUSE) or whose device cannot be followed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The number of threads for a scan of the folder at `path` (at least 1).
+std::uint32_t ScanThreadCount(const char* path);
+
+// The choice itself: `setting` is QM_SCAN_THREADS (null or empty when unset; a setting that is
+// not a whole number from 1 up is ignored), `cores` the processors this process may run on.
+std::uint32_t ChooseScanThreads(std::uint32_t cores, bool rotational, const char* setting);
+
+// True when the file system holding `path` lies on a rotating disk.
+bool IsOnRotationalDisk(const char* path);
+// The same for the block device major:minor, with the kernel's device tree mounted at
+// `sysRoot` ("/sys"; tests pass a tree of their own).
+bool IsRotationalDevice(const std::string& sysRoot, std::uint32_t major, std::uint32_t minor);

@@ -1,0 +1,400 @@
+// The scan on several threads: the very tree of the one-thread walk on hard fixtures, a cancel
+// in the middle that leaves no thread behind, the end of the main window during a scan, and
+// the choice of the thread count with the disk found through the kernel's device tree.
+#include "model/ParallelScan.h"
+#include "model/FolderDialog.h"
+#include "model/FolderTree.h"
+#include "platform/ScanThreads.h"
+#include "platform/Wnd.h"
+#include "tests/ScanFixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace scantest;
+
+namespace {
+
+struct Fixture {
+    Fixture() : dir(MakeFixtureDir()) {}
+    ~Fixture() { RemoveFixtureDir(dir); }
+    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
+    std::string dir;
+};
+
+int CountIn(const char* folder) {
+    int n = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (dirent* entry = readdir(dir))
+            n += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(dir);
+    }
+    return n;
+}
+
+// Threads and open descriptors of this process.
+int Threads() {
+    return CountIn("/proc/self/task");
+}
+int Descriptors() {
+    return CountIn("/proc/self/fd");
+}
+
+void WriteFile(const std::string& path, std::uint64_t bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    std::string block(4096, 'x');
+    for (std::uint64_t at = 0; at < bytes; at += block.size())
+        ASSERT_GT(write(fd, block.data(), std::min<std::uint64_t>(block.size(), bytes - at)), 0);
+    close(fd);
+}
+
+// Everything that makes a walk go wrong in order or in counts: odd names, many equal sizes
+// (their order after the sort is the listing's), a flat folder large enough to be read in
+// many pieces, a chain deeper than the longest path, links, a file and a folder of the same
+// names in different places, and unreadable folders.
+void BuildHardTree(const Fixture& f) {
+    for (const char* name : {"\xff\xfe not utf-8", "line\nbreak", "-rf", "<Free Space: 50.0%>",
+                             "WINDOWS", " leading", "...", "tab\there", "*?|>", ".hidden"})
+        MakeFile(f.Path(name), 4096);
+    MakeFolder(f.Path("flat"));
+    for (int i = 0; i < 6000; ++i)
+        MakeFile(f.Path("flat/entry number " + std::to_string(i)), (i % 7 == 0) ? 8192 : 0);
+    // Sizes on disk as well as in length, so a rule on allocated space sees real blocks.
+    WriteFile(f.Path("flat/written"), 20000);
+    // Made relative to each level: the paths grow longer than the file system takes.
+    int fd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int depth = 0; depth < 1100; ++depth) {
+        ASSERT_EQ(mkdirat(fd, "dddd", 0755), 0) << depth;
+        int next = openat(fd, "dddd", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        if (depth % 100 == 0) {
+            int file = openat(fd, "file", O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(file, 0);
+            ASSERT_EQ(ftruncate(file, 4096 * (depth + 1)), 0);
+            close(file);
+        }
+    }
+    close(fd);
+    for (int d = 0; d < 40; ++d) {
+        std::string sub = f.Path("wide" + std::to_string(d));
+        MakeFolder(sub);
+        MakeFolder(sub + "/same");
+        for (int i = 0; i < 30; ++i)
+            MakeFile(sub + "/same/f" + std::to_string(i), 4096);
+        MakeLink("same", sub + "/link");
+    }
+    MakeFolder(f.Path("locked"));
+    MakeFile(f.Path("locked/secret"), 8192);
+    MakeFolder(f.Path("listOnly"));
+    MakeFile(f.Path("listOnly/file"), 8192);
+    MakeFolder(f.Path("listOnly/sub"));
+    ASSERT_EQ(chmod(f.Path("locked").c_str(), 0), 0);
+    ASSERT_EQ(chmod(f.Path("listOnly").c_str(), 0444), 0);
+    MakeFolder(f.Path("mnt"));
+}
+
+// Scans `dir` with the given thread setting.
+std::unique_ptr<CFolderTree> ScanWith(const char* threads, const std::string& dir) {
+    ScanThreads setting(threads);
+    auto tree = std::make_unique<CFolderTree>();
+    if (!tree->Open(dir, false, nullptr, nullptr))
+        tree.reset();
+    return tree;
+}
+
+TEST(ParallelScan, GivesTheTreeOfTheOneThreadWalk) {
+    Fixture f;
+    BuildHardTree(f);
+    std::string report = RunInChild([&]() -> std::string {
+        std::string out;
+        // Another file system inside, where this process may mount one.
+        bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       mount("qm-test", f.Path("mnt").c_str(), "tmpfs", 0, "size=1m") == 0;
+        if (mounted && mkdir(f.Path("mnt/inside").c_str(), 0755) != 0)
+            out += "cannot fill the mount\n";
+        // Permission bits do not stop root: the scans run as an ordinary user.
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return "cannot drop privileges\n";
+        auto one = ScanWith("1", f.dir);
+        if (one == nullptr || one->root == nullptr)
+            return "one-thread scan failed\n";
+        const std::uint64_t files = one->fileCount;
+        if (files < 6000)
+            out += "the fixture is not all there\n";
+        for (const char* threads : {"2", "3", "16"}) {
+            for (int round = 0; round < 2; ++round) {
+                auto many = ScanWith(threads, f.dir);
+                if (many == nullptr)
+                    return out + threads + " threads: scan failed\n";
+                std::string diff = DiffTrees(*one, *many);
+                if (!diff.empty())
+                    out += std::string(threads) + " threads:\n" + diff;
+                else
+                    out += CheckInvariants(many->root);
+            }
+        }
+        return out;
+    });
+    EXPECT_EQ(report, "");
+}
+
+// A dialog that presses Cancel at its second update, once the walk is under way.
+struct CancelDuringWalk : CFolderDialog {
+    void Update(CFolderTree* tree) override {
+        if (++updates == 2) {
+            cancelled = 1;
+            pressed.store(true);
+        }
+        CFolderDialog::Update(tree);
+    }
+    int updates = 0;
+    std::atomic<bool> pressed{false};
+};
+
+TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
+    Fixture f;
+    for (int d = 0; d < 8; ++d) {
+        std::string sub = f.Path("d" + std::to_string(d));
+        MakeFolder(sub);
+        for (int i = 0; i < 50; ++i)
+            MakeFile(sub + "/f" + std::to_string(i), 4096);
+    }
+    ScanThreads setting("4");
+    FastClock clock;
+    CFolderTree tree;
+    {
+        // A whole scan first: the window system starts threads of its own with the first window.
+        CFolderDialog first;
+        ASSERT_TRUE(tree.Open(f.dir, true, nullptr, &first));
+        EXPECT_EQ(tree.fileCount, 400u);
+        EXPECT_EQ(tree.folderCount, 8u);
+    }
+    const int threadsBefore = Threads();
+    const int descriptorsBefore = Descriptors();
+    CancelDuringWalk dialog;
+    // The second task waits for the Cancel, so the walk is still going when it comes.
+    std::atomic<int> tasks{0};
+    CParallelScan::SetTaskHookForTesting([&] {
+        if (tasks.fetch_add(1) == 1)
+            while (!dialog.pressed.load())
+                std::this_thread::yield();
+    });
+    EXPECT_FALSE(tree.Open(f.dir, true, nullptr, &dialog));
+    CParallelScan::SetTaskHookForTesting({});
+    EXPECT_TRUE(dialog.pressed.load());
+    EXPECT_EQ(tree.root, nullptr);
+    EXPECT_TRUE(tree.rootPath.empty());
+    EXPECT_EQ(tree.freeSpaceName, nullptr);
+    EXPECT_EQ(tree.nameStore.Reserved(), 0u);
+    EXPECT_EQ(Threads(), threadsBefore);
+    EXPECT_EQ(Descriptors(), descriptorsBefore);
+
+    EXPECT_FALSE(dialog.IsWindow());
+}
+
+// A window standing in for the main window.
+struct MainWindow : CWnd {
+    bool Make() {
+        return CreateEx(0, nullptr, "Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
+                        nullptr, 0);
+    }
+};
+
+// A progress dialog that closes the main window at its second update.
+struct ClosingDialog : CFolderDialog {
+    void Update(CFolderTree* tree) override {
+        if (++updates == 2 && main != nullptr) {
+            main->DestroyWindow();
+            closed.store(true);
+        }
+        CFolderDialog::Update(tree);
+    }
+    CWnd* main = nullptr;
+    int updates = 0;
+    std::atomic<bool> closed{false};
+};
+
+TEST(ParallelScan, ClosingTheMainWindowEndsTheScan) {
+    Fixture f;
+    for (int d = 0; d < 4; ++d) {
+        std::string sub = f.Path("d" + std::to_string(d));
+        MakeFolder(sub);
+        for (int i = 0; i < 20; ++i)
+            MakeFile(sub + "/f" + std::to_string(i), 4096);
+    }
+    FastClock clock;
+    {
+        // The window system starts threads of its own with the first window and events.
+        CFolderTree whole;
+        CFolderDialog first;
+        ASSERT_TRUE(whole.Open(f.dir, true, nullptr, &first));
+    }
+    for (const char* threads : {"1", "4"}) {
+        ScanThreads setting(threads);
+        MainWindow main;
+        ASSERT_TRUE(main.Make());
+        const int threadsBefore = Threads();
+        ClosingDialog dialog;
+        dialog.main = &main;
+        CFolderTree tree;
+        std::atomic<int> tasks{0};
+        CParallelScan::SetTaskHookForTesting([&] {
+            if (tasks.fetch_add(1) == 1)
+                while (!dialog.closed.load())
+                    std::this_thread::yield();
+        });
+        EXPECT_FALSE(tree.Open(f.dir, true, &main, &dialog)) << threads;
+        CParallelScan::SetTaskHookForTesting({});
+        EXPECT_FALSE(main.IsWindow()) << threads;
+        EXPECT_FALSE(dialog.IsWindow()) << threads;
+        EXPECT_EQ(tree.root, nullptr) << threads;
+        EXPECT_EQ(Threads(), threadsBefore) << threads;
+    }
+}
+
+TEST(ScanThreads, ChoiceFromCoresDiskAndSetting) {
+    struct Case {
+        std::uint32_t cores;
+        bool rotational;
+        const char* setting;
+        std::uint32_t expected;
+    };
+    for (const Case& c : {
+             Case{15, false, nullptr, 15},
+             Case{64, false, nullptr, 16}, // the cap
+             Case{1, false, nullptr, 1},
+             Case{0, false, nullptr, 1},
+             Case{15, true, nullptr, 1}, // a spinning disk
+             Case{15, false, "", 15},
+             Case{15, false, "1", 1},
+             Case{15, true, "8", 8}, // the setting wins, disk or not
+             Case{4, false, "32", 32},
+             Case{15, false, "100000", 256},
+             Case{15, false, "0", 15}, // not a thread count: ignored
+             Case{15, false, "-3", 15},
+             Case{15, false, "4x", 15},
+             Case{15, false, " 4", 15},
+             Case{15, true, "many", 1},
+         })
+        EXPECT_EQ(ChooseScanThreads(c.cores, c.rotational, c.setting), c.expected)
+            << c.cores << " " << c.rotational << " " << (c.setting ? c.setting : "(unset)");
+}
+
+// A stand-in for the kernel's device tree: devices under devices/, found through
+// dev/block/MAJOR:MINOR links, as the kernel lays them out. The names tell the kinds; the
+// numbers are made up (above any real major) except for the device of the test's own folder.
+struct DeviceTree {
+    explicit DeviceTree(const std::string& root) : root(root) { MakeAll(root + "/dev/block"); }
+    // A disk (or any whole device) with its flag; returns its folder.
+    std::string Disk(const std::string& name, unsigned major, unsigned minor, bool rotational) {
+        std::string dir = root + "/devices/" + name;
+        MakeAll(dir + "/queue");
+        Write(dir + "/queue/rotational", rotational ? "1\n" : "0\n");
+        Register(dir, major, minor);
+        return dir;
+    }
+    void Partition(const std::string& disk, const std::string& name, unsigned major,
+                   unsigned minor) {
+        std::string dir = disk + "/" + name;
+        MakeAll(dir);
+        Write(dir + "/partition", "1\n");
+        Register(dir, major, minor);
+    }
+    void Slave(const std::string& upper, const std::string& lowerDir) {
+        MakeAll(upper + "/slaves");
+        std::string name = lowerDir.substr(lowerDir.rfind('/') + 1);
+        ASSERT_EQ(symlink(lowerDir.c_str(), (upper + "/slaves/" + name).c_str()), 0);
+    }
+    void Register(const std::string& dir, unsigned major, unsigned minor) {
+        std::string id = std::to_string(major) + ":" + std::to_string(minor);
+        Write(dir + "/dev", id + "\n");
+        ASSERT_EQ(symlink(dir.c_str(), (root + "/dev/block/" + id).c_str()), 0);
+    }
+    static void MakeAll(const std::string& path) {
+        ASSERT_EQ(std::system(("mkdir -p '" + path + "'").c_str()), 0);
+    }
+    static void Write(const std::string& path, const std::string& text) {
+        FILE* file = std::fopen(path.c_str(), "w");
+        ASSERT_NE(file, nullptr) << path;
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+    }
+    std::string root;
+};
+
+TEST(ScanThreads, DiskFoundThroughPartitionsMappersAndLoops) {
+    Fixture f;
+    const std::string sys = f.Path("sys");
+    DeviceTree t(sys);
+    std::string sda = t.Disk("sda", 4008, 0, true);
+    t.Partition(sda, "sda1", 4008, 1);
+    std::string nvme = t.Disk("nvme0n1", 4059, 0, false);
+    t.Partition(nvme, "nvme0n1p2", 4059, 2);
+    std::string vda = t.Disk("vda", 4054, 0, true); // virtio: claims to rotate
+    t.Partition(vda, "vda1", 4054, 1);
+    t.Disk("xvda", 4002, 0, true);
+    // Device-mapper over a rotating partition; a mapper over a mapper over flash; a RAID of
+    // flash and a rotating disk.
+    std::string dm0 = t.Disk("dm-0", 4053, 0, false);
+    t.Slave(dm0, sda + "/sda1");
+    std::string dm1 = t.Disk("dm-1", 4053, 1, false);
+    t.Slave(dm1, nvme + "/nvme0n1p2");
+    std::string dm2 = t.Disk("dm-2", 4053, 2, true);
+    t.Slave(dm2, dm1);
+    std::string md0 = t.Disk("md0", 4009, 0, false);
+    t.Slave(md0, nvme);
+    t.Slave(md0, sda);
+    // A loop device whose image lies on the file system of this test's folder, which the
+    // stand-in tree says is a rotating disk; a loop device without an image.
+    struct stat here {};
+    ASSERT_EQ(stat(f.dir.c_str(), &here), 0);
+    t.Disk("here", major(here.st_dev), minor(here.st_dev), true);
+    std::string loop0 = t.Disk("loop0", 4007, 0, false);
+    DeviceTree::MakeAll(loop0 + "/loop");
+    MakeFile(f.Path("image"), 0);
+    DeviceTree::Write(loop0 + "/loop/backing_file", f.Path("image") + "\n");
+    t.Disk("loop1", 4007, 1, true);
+
+    struct Case {
+        unsigned major, minor;
+        bool expected;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{4008, 0, true, "rotating disk"},
+             Case{4008, 1, true, "its partition"},
+             Case{4059, 2, false, "flash partition"},
+             Case{4054, 1, false, "virtio partition"},
+             Case{4002, 0, false, "Xen disk"},
+             Case{4053, 0, true, "mapper over a rotating partition"},
+             Case{4053, 2, false, "mapper over a mapper over flash"},
+             Case{4009, 0, true, "RAID with a rotating member"},
+             Case{4007, 0, true, "loop image on a rotating disk"},
+             Case{4007, 1, false, "loop device without an image"},
+             Case{4008, 5, false, "no such device"},
+             Case{0, 45, false, "no block device (tmpfs, network, FUSE)"},
+         })
+        EXPECT_EQ(IsRotationalDevice(sys, c.major, c.minor), c.expected) << c.what;
+}
+
+} // namespace
