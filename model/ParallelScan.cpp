@@ -8,6 +8,7 @@
 #include "platform/DirectorySearch.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -19,7 +20,7 @@
 
 namespace {
 constexpr std::uint32_t kReportMs = 200;
-// How long the user-interface thread waits for events between looks at the walk.
+// How long the user-interface thread waits between turns of running the queued events.
 constexpr std::uint32_t kPollMs = 10;
 // Pieces of one folder waiting to be sized, per worker, before its reader sizes the next
 // piece itself: keeps the listing buffers of a huge folder from piling up.
@@ -422,44 +423,37 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
     if (threads.empty())
         s.WorkerLoop(s.workers[0]);
 
+    // Events first at each turn: even the shortest walk lets the queued ones run once, as the
+    // one-thread walk does at its first item. With a dialog the window answers within a few
+    // milliseconds; without one, queued events run every 200 ms.
+    const std::uint32_t pollMs = dialog != nullptr ? kPollMs : kReportMs;
     std::uint32_t lastReport = GetTickCount();
     for (;;) {
-        if (dialog == nullptr) {
-            // Nothing to show: wait for the end, letting queued events run every 200 ms.
-            std::unique_lock<std::mutex> hold(s.lock);
-            if (s.finishedSignal.wait_for(hold, std::chrono::milliseconds(kReportMs),
-                                          [&s] { return s.finished; }))
-                break;
-            hold.unlock();
-            PumpMessages();
-            continue;
-        }
-        // Events first: even the shortest walk lets the queued ones run once, as the
-        // one-thread walk does at its first item.
-        WaitAndPumpMessages(kPollMs);
-        {
-            std::lock_guard<std::mutex> hold(s.lock);
-            if (s.finished)
-                break;
-        }
-        if (dialog->cancelled)
-            s.cancelled.store(true);
-        std::uint32_t now = GetTickCount();
-        if (now - lastReport > kReportMs) {
-            lastReport = now;
-            {
-                std::lock_guard<std::mutex> hold(s.pathLock);
-                if (s.pathFresh) {
-                    dialog->folderPath = s.path;
-                    dialog->pathChanged = 1;
-                    s.pathFresh = false;
+        PumpMessages();
+        if (dialog != nullptr) {
+            if (dialog->cancelled)
+                s.cancelled.store(true);
+            std::uint32_t now = GetTickCount();
+            if (now - lastReport > kReportMs) {
+                lastReport = now;
+                {
+                    std::lock_guard<std::mutex> hold(s.pathLock);
+                    if (s.pathFresh) {
+                        dialog->folderPath = s.path;
+                        dialog->pathChanged = 1;
+                        s.pathFresh = false;
+                    }
                 }
+                s.wantPath.store(true);
+                std::uint64_t files, folders, bytes;
+                s.Totals(files, folders, bytes);
+                Report(dialog, s.tree, files, folders, bytesBefore + bytes);
             }
-            s.wantPath.store(true);
-            std::uint64_t files, folders, bytes;
-            s.Totals(files, folders, bytes);
-            Report(dialog, s.tree, files, folders, bytesBefore + bytes);
         }
+        std::unique_lock<std::mutex> hold(s.lock);
+        if (s.finishedSignal.wait_for(hold, std::chrono::milliseconds(pollMs),
+                                      [&s] { return s.finished; }))
+            break;
     }
     for (std::thread& t : threads)
         t.join();

@@ -65,8 +65,8 @@ void WriteFile(const std::string& path, std::uint64_t bytes) {
 
 // Everything that makes a walk go wrong in order or in counts: odd names, many equal sizes
 // (their order after the sort is the listing's), a flat folder large enough to be read in
-// many pieces, a chain deeper than the longest path, links, a file and a folder of the same
-// names in different places, and unreadable folders.
+// many pieces, a chain deeper than the longest path, symbolic and hard links, a sparse file,
+// the same names in many places, and unreadable folders.
 void BuildHardTree(const Fixture& f) {
     for (const char* name : {"\xff\xfe not utf-8", "line\nbreak", "-rf", "<Free Space: 50.0%>",
                              "WINDOWS", " leading", "...", "tab\there", "*?|>", ".hidden"})
@@ -76,6 +76,10 @@ void BuildHardTree(const Fixture& f) {
         MakeFile(f.Path("flat/entry number " + std::to_string(i)), (i % 7 == 0) ? 8192 : 0);
     // Sizes on disk as well as in length, so a rule on allocated space sees real blocks.
     WriteFile(f.Path("flat/written"), 20000);
+    // Hard links share the file's size; a sparse file counts its blocks.
+    ASSERT_EQ(link(f.Path("flat/written").c_str(), f.Path("linked").c_str()), 0);
+    ASSERT_EQ(link(f.Path("flat/written").c_str(), f.Path("flat/linked").c_str()), 0);
+    MakeFile(f.Path("sparse"), 1ull << 30);
     // Made relative to each level: the paths grow longer than the file system takes.
     int fd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
