@@ -14,6 +14,7 @@ void CFolderTree::Clear() {
     nameStore.Release();
     freeSpaceName = nullptr;
     rootPath.clear();
+    scanFileName.clear();
     freeBytes = usedBytes = totalBytes = clusterSize = 0;
     fileCount = folderCount = scannedBytes = 0;
 }

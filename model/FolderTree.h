@@ -8,6 +8,7 @@
 #include "framework/FreeDoc.h"
 #include "model/FolderNode.h"
 #include "model/NameArena.h"
+#include "model/ScanFileReader.h"
 
 #include <cstdint>
 #include <string>
@@ -47,6 +48,19 @@ public:
     // all 0 when the volume cannot be queried.
     void ReadVolumeSizes(const std::string& path);
 
+    // Replaces the tree by the scan file at `path` ("-": standard input), compressed with gzip
+    // or not: `rootPath` is the file's root, sizes follow the scan's rule on 4096-byte
+    // clusters, there is no free-space entry and `totalBytes` is the tree's total (the file
+    // has no volume figures). False when the file cannot be read or is not a sound scan file:
+    // then the tree is as it was and `error` reads "quiltmapper: FILE: line L: reason".
+    bool Import(const std::string& path, std::string& error);
+    // The same from `source`; `fileName` names it in the error and in `scanFileName`.
+    bool Import(const std::string& fileName, const CScanFileReader::Source& source,
+                std::string& error);
+    // True for a tree read from a scan file: it was made elsewhere, so nothing may act on its
+    // paths here.
+    bool IsImported() const { return !scanFileName.empty(); }
+
     FolderNode* root = nullptr;
     std::string rootPath;
     std::uint64_t freeBytes = 0;
@@ -61,6 +75,9 @@ public:
     const char* freeSpaceName = nullptr;
     // Holds the names of the scanned tree.
     NameArena nameStore;
+    // The scan file the tree was read from ("standard input" for "-"); empty for a tree
+    // scanned here.
+    std::string scanFileName;
 };
 
 // The name of the free-space entry: the free share in tenths of a percent, truncated, as in

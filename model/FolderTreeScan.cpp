@@ -89,6 +89,7 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
         dialog->Reset();
     }
     rootPath = scanPath;
+    scanFileName.clear();
     ReadVolumeSizes(scanPath);
 
     delete root;

@@ -3,6 +3,7 @@
 #include "model/FolderNode.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 constexpr std::uint32_t kBlockBytes = 256 * 1024;
@@ -47,4 +48,11 @@ void NameArena::Release() {
     m_next = nullptr;
     m_left = 0;
     m_reserved = 0;
+}
+
+void NameArena::Swap(NameArena& other) {
+    std::swap(m_blocks, other.m_blocks);
+    std::swap(m_next, other.m_next);
+    std::swap(m_left, other.m_left);
+    std::swap(m_reserved, other.m_reserved);
 }

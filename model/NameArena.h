@@ -21,6 +21,8 @@ public:
     void Adopt(NameArena& other);
     // Frees every name.
     void Release();
+    // Exchanges the names of two arenas (each name stays where it is).
+    void Swap(NameArena& other);
     // Bytes held in blocks.
     std::uint64_t Reserved() const { return m_reserved; }
 

@@ -8,9 +8,10 @@ packages=(
   qt6-base-dev libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
+  zlib1g-dev ncdu
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(ncdu time tmux)
+  packages+=(time tmux gdu)
 fi
 
 missing=()

@@ -1,0 +1,150 @@
+// Reading a scan file into the folder tree: the reader's folders and entries become FolderNode
+// records under the rules of a scan (the size rule, the counts, each folder sorted once its
+// entries are in), built apart from the shown tree, which they replace only once the whole
+// file has been read without a fault.
+#include "model/FolderNode.h"
+#include "model/FolderTree.h"
+#include "model/ScanFileReader.h"
+#include "platform/InputFile.h"
+
+#include <vector>
+
+namespace {
+// The file carries no cluster size; 4096 bytes is the common one.
+constexpr std::uint64_t kImportClusterSize = 4096;
+const char kTooLarge[] = "the sizes add up to 2^64 bytes or more";
+
+// The size a scan records for a file: the smaller of its size cut to clusters and its
+// allocated space, shared among its hard links.
+std::uint64_t RecordedSize(const ScanFileEntry& entry) {
+    if (entry.excluded)
+        return 0;
+    std::uint64_t size = CutToClusters(entry.asize, kImportClusterSize);
+    if (entry.dsize < size)
+        size = entry.dsize;
+    if (entry.nlink > 1)
+        size /= entry.nlink;
+    return size;
+}
+
+// Builds the records of one file; owns them (and their names) until they are taken.
+class TreeBuilder : public CScanFileReader::Sink {
+public:
+    ~TreeBuilder() override { delete root; }
+
+    const char* BeginFolder(const ScanFileEntry& folder) override {
+        auto* node = new FolderNode;
+        node->nameArena = &names;
+        if (open.empty()) {
+            root = node;
+            rootPath = folder.name;
+        } else {
+            // Entered now at size 0; EndFolder puts in its total, before the parent is sorted.
+            open.back()->AddFolder(folder.name.data(),
+                                   static_cast<std::uint32_t>(folder.name.size()), node, false);
+            ++folderCount;
+        }
+        open.push_back(node);
+        return nullptr;
+    }
+
+    const char* AddEntry(const ScanFileEntry& entry) override {
+        FolderNode* folder = open.back();
+        std::uint64_t size = RecordedSize(entry);
+        // Every folder's total is part of this sum, so no other sum can pass 2^64 either.
+        if (scannedBytes + size < scannedBytes)
+            return kTooLarge;
+        folder->AddFile(nullptr, entry.name.data(), static_cast<std::uint32_t>(entry.name.size()),
+                        size, false);
+        scannedBytes += size;
+        ++fileCount;
+        return nullptr;
+    }
+
+    const char* EndFolder() override {
+        FolderNode* node = open.back();
+        open.pop_back();
+        node->SortBySize();
+        node->Trim();
+        if (open.empty())
+            return nullptr;
+        FolderNode* parent = open.back();
+        std::uint64_t size = node->TotalSize();
+        parent->sizes[node->indexInParent] = size;
+        parent->foldersSize += size;
+        return nullptr;
+    }
+
+    FolderNode* root = nullptr;
+    std::string rootPath;
+    NameArena names;
+    std::uint64_t fileCount = 0;
+    std::uint64_t folderCount = 0;
+    std::uint64_t scannedBytes = 0;
+
+private:
+    // The folders begun and not yet ended, the root first.
+    std::vector<FolderNode*> open;
+};
+
+// Every record of the tree below `root` keeps its names in `arena`.
+void SetNameArena(FolderNode* root, NameArena* arena) {
+    std::vector<FolderNode*> pending{root};
+    while (!pending.empty()) {
+        FolderNode* node = pending.back();
+        pending.pop_back();
+        node->nameArena = arena;
+        for (std::uint32_t i = 0; i < node->count; ++i)
+            if (node->children[i] != nullptr)
+                pending.push_back(node->children[i]);
+    }
+}
+
+std::string ShownFileName(const std::string& path) {
+    return path == "-" ? std::string("standard input") : path;
+}
+} // namespace
+
+bool CFolderTree::Import(const std::string& path, std::string& error) {
+    const std::string fileName = ShownFileName(path);
+    CInputFile input;
+    if (!input.Open(path)) {
+        error = "quiltmapper: " + fileName + ": " + input.ErrorText();
+        return false;
+    }
+    return Import(
+        fileName,
+        [&input](char* buffer, std::uint32_t size, std::string& reason) {
+            std::int64_t got = input.Read(buffer, size);
+            if (got < 0)
+                reason = input.ErrorText();
+            return got;
+        },
+        error);
+}
+
+bool CFolderTree::Import(const std::string& fileName, const CScanFileReader::Source& source,
+                         std::string& error) {
+    TreeBuilder builder;
+    CScanFileReader reader(source);
+    if (!reader.Read(builder)) {
+        error = "quiltmapper: " + fileName + ": line " + std::to_string(reader.ErrorLine()) + ": " +
+                reader.ErrorText();
+        return false;
+    }
+    delete root;
+    root = builder.root;
+    builder.root = nullptr;
+    nameStore.Swap(builder.names);
+    SetNameArena(root, &nameStore);
+    freeSpaceName = nullptr;
+    rootPath = builder.rootPath;
+    scanFileName = fileName;
+    clusterSize = kImportClusterSize;
+    totalBytes = usedBytes = root->TotalSize();
+    freeBytes = 0;
+    fileCount = builder.fileCount;
+    folderCount = builder.folderCount;
+    scannedBytes = builder.scannedBytes;
+    return true;
+}

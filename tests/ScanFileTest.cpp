@@ -1,0 +1,354 @@
+// Scan files: our export read back by our import, files written by ncdu read as our scan reads
+// the same tree, our export read by ncdu, the rules of the import on small files, and a table
+// of damaged files with the line and reason of each fault.
+#include "model/FolderTree.h"
+#include "model/ScanFileReader.h"
+#include "model/ScanFileWriter.h"
+#include "tests/ScanFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sstream>
+#include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace scantest;
+
+namespace {
+
+// A fixture folder removed with the test.
+struct Fixture {
+    Fixture() : dir(MakeFixtureDir()) {}
+    ~Fixture() { RemoveFixtureDir(dir); }
+    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
+    std::string dir;
+};
+
+void WriteData(const std::string& path, std::size_t bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(bytes, 'x');
+    ASSERT_TRUE(out.good()) << path;
+}
+
+// A tree with the names that are hard to carry through JSON, files with data (the size rule
+// takes the allocated space), a sparse file, hard links and an empty folder.
+void MakeOddTree(const Fixture& f) {
+    const std::string longName(255, 'n');
+    MakeFolder(f.Path("sub"));
+    MakeFolder(f.Path("sub/empty"));
+    MakeFolder(f.Path(std::string(255, 'd')));
+    WriteData(f.Path("new\nline"), 5000);
+    WriteData(f.Path("quo\"te"), 100);
+    WriteData(f.Path("back\\slash"), 8192);
+    WriteData(f.Path("ctl\x01\x1f\x7f\tx"), 9000);
+    WriteData(f.Path("bad \xff\xfe utf8"), 4096);
+    WriteData(f.Path("Ĉapelo データ"), 12000);
+    WriteData(f.Path("sub/" + longName), 20000);
+    WriteData(f.Path(std::string(255, 'd') + "/inner"), 4097);
+    WriteData(f.Path("sub/linked"), 30000);
+    ASSERT_EQ(link(f.Path("sub/linked").c_str(), f.Path("linked twice").c_str()), 0);
+    ASSERT_EQ(link(f.Path("sub/linked").c_str(), f.Path("sub/empty/../linked 3").c_str()), 0);
+    MakeFile(f.Path("sparse"), 1ull << 30);
+    MakeFile(f.Path("empty file"), 0);
+    MakeLink("quo\"te", f.Path("link"));
+}
+
+// The tree in slot order, one line per entry: its path, folder or file, and its size.
+void List(const CFolderTree& tree, const FolderNode* node, const std::string& prefix,
+          std::vector<std::string>& lines) {
+    for (std::uint32_t i = 0; i < node->count; ++i) {
+        if (tree.IsFreeSpaceEntry(node, i))
+            continue;
+        std::string path = prefix + node->names[i];
+        lines.push_back(path + (node->children[i] ? " D " : " F ") +
+                        std::to_string(node->sizes[i]));
+        if (node->children[i] != nullptr)
+            List(tree, node->children[i], path + "/", lines);
+    }
+}
+
+std::vector<std::string> Listing(const CFolderTree& tree) {
+    std::vector<std::string> lines;
+    if (tree.root != nullptr)
+        List(tree, tree.root, "", lines);
+    return lines;
+}
+
+std::string Export(const CFolderTree& tree, const std::string& rootName) {
+    std::string text;
+    EXPECT_TRUE(CScanFileWriter::Write(tree, rootName, 1700000000,
+                                       [&text](const char* data, std::size_t size) {
+                                           text.append(data, size);
+                                           return true;
+                                       }));
+    return text;
+}
+
+// Imports `text` as a file called "test.json".
+bool ImportText(CFolderTree& tree, const std::string& text, std::string& error) {
+    std::size_t at = 0;
+    return tree.Import(
+        "test.json",
+        [&](char* buffer, std::uint32_t size, std::string&) -> std::int64_t {
+            // A few bytes at a time, so every token meets a buffer's end.
+            std::size_t n = std::min<std::size_t>({size, 7, text.size() - at});
+            std::copy_n(text.data() + at, n, buffer);
+            at += n;
+            return static_cast<std::int64_t>(n);
+        },
+        error);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int Shell(const std::string& command) {
+    return std::system(command.c_str());
+}
+
+void ExpectSameTree(const CFolderTree& expected, const CFolderTree& actual) {
+    EXPECT_EQ(Listing(expected), Listing(actual));
+    EXPECT_EQ(expected.fileCount, actual.fileCount);
+    EXPECT_EQ(expected.folderCount, actual.folderCount);
+    EXPECT_EQ(CheckInvariants(actual.root), "");
+}
+
+} // namespace
+
+TEST(ScanFile, OurExportReadBackIsTheScannedTree) {
+    Fixture f;
+    MakeOddTree(f);
+    CFolderTree scanned;
+    ASSERT_TRUE(scanned.Open(f.dir, true, nullptr, nullptr));
+    const std::string text = Export(scanned, f.dir);
+
+    CFolderTree imported;
+    std::string error;
+    ASSERT_TRUE(ImportText(imported, text, error)) << error;
+    ExpectSameTree(scanned, imported);
+    EXPECT_EQ(imported.rootPath, f.dir);
+    EXPECT_EQ(imported.freeSpaceName, nullptr);
+    EXPECT_TRUE(imported.IsImported());
+    EXPECT_EQ(imported.scanFileName, "test.json");
+    EXPECT_EQ(imported.totalBytes, imported.root->TotalSize());
+    EXPECT_EQ(imported.freeBytes, 0u);
+
+    // Compressed, from a file and from standard input.
+    WriteText(f.Path("scan.json"), text);
+    ASSERT_EQ(Shell("gzip -c '" + f.Path("scan.json") + "' > '" + f.Path("scan.json.gz") + "'"), 0);
+    CFolderTree fromGzip;
+    ASSERT_TRUE(fromGzip.Import(f.Path("scan.json.gz"), error)) << error;
+    ExpectSameTree(scanned, fromGzip);
+    EXPECT_EQ(fromGzip.scanFileName, f.Path("scan.json.gz"));
+
+    const int saved = dup(STDIN_FILENO);
+    const int file = open(f.Path("scan.json.gz").c_str(), O_RDONLY);
+    ASSERT_GE(file, 0);
+    dup2(file, STDIN_FILENO);
+    CFolderTree fromStdin;
+    const bool read = fromStdin.Import("-", error);
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    close(file);
+    ASSERT_TRUE(read) << error;
+    ExpectSameTree(scanned, fromStdin);
+    EXPECT_EQ(fromStdin.scanFileName, "standard input");
+}
+
+TEST(ScanFile, NcduExportOfATreeReadsAsOurScanOfIt) {
+    Fixture f;
+    MakeOddTree(f);
+    MakeFolder(f.Path("mnt"));
+    // In a mount namespace of its own (where there is one), a mount point inside the tree,
+    // which ncdu marks as excluded and our scan keeps as an empty folder.
+    const std::string report = RunInChild([&]() -> std::string {
+        if (unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("qm-test", f.Path("mnt").c_str(), "tmpfs", 0, "size=1m") == 0)
+            WriteData(f.Path("mnt/hidden"), 8192);
+        const std::string file = f.Path("ncdu.json");
+        if (Shell("ncdu -0 -x -o '" + file + "' '" + f.dir + "' 2>/dev/null") != 0)
+            return "ncdu -o failed\n";
+        CFolderTree scanned;
+        CFolderTree imported;
+        std::string error;
+        if (!scanned.Open(f.dir, false, nullptr, nullptr))
+            return "scan failed\n";
+        if (!imported.Import(file, error))
+            return error + "\n";
+        std::string out = Compare(EntriesOf(scanned), EntriesOf(imported));
+        if (scanned.fileCount != imported.fileCount || scanned.folderCount != imported.folderCount)
+            out += "counts differ\n";
+        if (imported.rootPath != f.dir)
+            out += "root path " + imported.rootPath + "\n";
+        return out + CheckInvariants(imported.root);
+    });
+    EXPECT_EQ(report, "");
+}
+
+TEST(ScanFile, NcduReadsOurExportAndWritesItBackUnchanged) {
+    Fixture f;
+    MakeOddTree(f);
+    CFolderTree scanned;
+    ASSERT_TRUE(scanned.Open(f.dir, false, nullptr, nullptr));
+    WriteText(f.Path("ours.json"), Export(scanned, f.dir));
+    ASSERT_EQ(Shell("ncdu -0 -f '" + f.Path("ours.json") + "' -o - > '" + f.Path("again.json") +
+                    "' 2>/dev/null"),
+              0);
+    CFolderTree again;
+    std::string error;
+    ASSERT_TRUE(again.Import(f.Path("again.json"), error)) << error;
+    ExpectSameTree(scanned, again);
+    EXPECT_EQ(again.rootPath, f.dir);
+}
+
+TEST(ScanFile, ImportAppliesTheScansRules) {
+    // Sizes on 4096-byte clusters and the allocated space, links sharing a file's size, entries
+    // that were not scanned, unknown fields and later additions to the format passed over.
+    const std::string text = R"([1,2,{"progname":"x","extra":[1,{"a":[]}]},
+[{"name":"/srv/data","asize":4096,"dsize":4096,"dev":12},
+{"name":"small","asize":5000,"dsize":8192},
+{"name":"sparse","asize":1073741824,"dsize":12288},
+{"name":"no dsize","asize":40960},
+{"name":"three links","asize":40960,"dsize":40960,"ino":7,"hlnkc":true,"nlink":3},
+{"name":"link count unknown","asize":8192,"dsize":8192,"hlnkc":true},
+{"name":"pattern","excluded":"pattern"},
+[{"name":"other fs","asize":4096,"excluded":"othfs"}],
+[{"name":"locked","read_error":true}],
+[{"name":"half read","read_error":true},{"name":"got","asize":4096,"dsize":4096}],
+{"name":"esc\u0001\n\"\\\u00e9\ud83d\ude00","asize":0,"future":{"x":[true,null,-1.5e3]}},
+{"name":"a","asize":8192,"dsize":8192},
+{"name":"b","asize":8192,"dsize":8192}],
+"a later element"])";
+    CFolderTree tree;
+    std::string error;
+    ASSERT_TRUE(ImportText(tree, text, error)) << error;
+    EXPECT_EQ(tree.rootPath, "/srv/data");
+    const std::vector<std::string> expected = {
+        "three links F 13653",
+        "sparse F 12288",
+        "link count unknown F 8192",
+        "a F 8192",
+        "b F 8192",
+        "small F 4096",
+        "half read D 4096",
+        "half read/got F 4096",
+        "no dsize F 0",
+        "pattern F 0",
+        "other fs D 0",
+        "locked D 0",
+        "esc\x01\n\"\\\xc3\xa9\xf0\x9f\x98\x80 F 0",
+    };
+    EXPECT_EQ(Listing(tree), expected);
+    EXPECT_EQ(tree.fileCount, 10u);
+    EXPECT_EQ(tree.folderCount, 3u);
+    EXPECT_EQ(tree.scannedBytes, tree.root->TotalSize());
+    EXPECT_EQ(CheckInvariants(tree.root), "");
+}
+
+TEST(ScanFile, DamagedFilesAreRefusedWithLineAndReason) {
+    const std::string head = "[1,2,{},\n[{\"name\":\"/r\"},\n";
+    const std::string deep = [] {
+        std::string text = "[1,0,{},\n";
+        for (std::uint32_t i = 0; i <= CScanFileReader::kMaxDepth; ++i)
+            text += "[{\"name\":\"d\"},";
+        return text;
+    }();
+    struct Case {
+        std::string text;
+        std::string error; // what follows "quiltmapper: test.json: "
+    };
+    const Case cases[] = {
+        {"", "line 1: the file is empty"},
+        {"{\"a\":1}", "line 1: not a scan file: it does not begin with \"[\""},
+        {"[\"x\"]", "line 1: not a scan file: it does not begin with a version number"},
+        {"[2,0,{},[{\"name\":\"/\"}]]", "line 1: major version 2 is not 1, the only one this "
+                                        "program reads"},
+        {"[1,10001,{},[{\"name\":\"/\"}]]", "line 1: minor version 10001 is unknown (above 10000)"},
+        {"[1,2,[],[{\"name\":\"/\"}]]",
+         "line 1: invalid JSON: expected the metadata object, found \"[\""},
+        {head + "{\"name\":\"a\",\"asize\":1}", "line 3: the file ends early, it is cut short"},
+        {head + "{\"name\":\"a\",\"asi", "line 3: the file ends early, it is cut short"},
+        {head + "{\"name\":\"a\" \"asize\":1}]]",
+         "line 3: invalid JSON: expected \",\" or \"}\", found \"\"\""},
+        {head + "{\"name\":\"a\"}}]]",
+         "line 3: invalid JSON: expected \",\" or \"]\", found \"}\""},
+        {head + "{\"name\":\"a\",\"asize\":01}]]", "line 3: invalid JSON: a number begins with 0"},
+        {head + "{\"name\":\"a\x01\"}]]",
+         "line 3: invalid JSON: a string holds the control byte 0x01"},
+        {head + "{\"name\":\"a\\x\"}]]", "line 3: invalid JSON: unknown escape \\x"},
+        {head + "{\"name\":\"\\ud800x\"}]]", "line 3: invalid JSON: a \\u escape is the first "
+                                             "half of a pair without the second"},
+        {head + "\n\n{\"name\":\"a/b\"}]]", "line 5: the name \"a/b\" holds a \"/\""},
+        {head + "{\"name\":\"\"}]]", "line 3: an entry has an empty name"},
+        {head + "{\"name\":\"..\"}]]", "line 3: an entry is named \"..\""},
+        {head + "{\"name\":\"a\\u0000b\"}]]", "line 3: the name \"a\\x00b\" holds a NUL byte"},
+        {head + "{\"asize\":1}]]", "line 3: an entry has no name"},
+        {head + "{\"name\":7}]]", "line 3: a name is not a string"},
+        {"[1,2,{},\n[{\"name\":\"\"}]]", "line 2: the scanned folder has an empty name"},
+        {head + "{\"name\":\"a\",\"asize\":-4096}]]", "line 3: asize is negative"},
+        {head + "{\"name\":\"a\",\"dsize\":9223372036854775808}]]",
+         "line 3: dsize is 2^63 or more"},
+        {head + "{\"name\":\"a\",\"asize\":1.5}]]", "line 3: asize is not a plain whole number"},
+        {head + "{\"name\":\"a\",\"asize\":\"12\"}]]", "line 3: asize is not a number"},
+        {head + "{\"name\":\"a\",\"read_error\":1}]]",
+         "line 3: read_error is neither true nor false"},
+        {head + "{\"name\":\"a\",\"asize\":9223372036854775807,\"dsize\":9223372036854775807},\n"
+                "{\"name\":\"b\",\"asize\":9223372036854775807,\"dsize\":9223372036854775807},\n"
+                "{\"name\":\"c\",\"asize\":8192,\"dsize\":8192}]]",
+         "line 5: the sizes add up to 2^64 bytes or more"},
+        {head + "{\"name\":\"a\"},\n\"text\"]]",
+         "line 4: invalid JSON: expected an entry (\"{\") or a folder (\"[\"), found \"\"\""},
+        {head + "{\"name\":\"a\"}]] x", "line 3: more text follows the end of the scan"},
+        {head + "{\"name\":\"" + std::string(CScanFileReader::kMaxString + 1, 'n') + "\"}]]",
+         "line 3: a name is longer than 65536 bytes"},
+        {deep, "line 2: folders are nested deeper than 16384 levels"},
+    };
+    for (const Case& c : cases) {
+        // A tree read before stays as it was.
+        CFolderTree tree;
+        std::string error;
+        ASSERT_TRUE(ImportText(tree, "[1,2,{},[{\"name\":\"/before\"},{\"name\":\"f\"}]]", error));
+        FolderNode* before = tree.root;
+        EXPECT_FALSE(ImportText(tree, c.text, error)) << c.error;
+        EXPECT_EQ(error, "quiltmapper: test.json: " + c.error);
+        EXPECT_EQ(tree.root, before);
+        EXPECT_EQ(tree.rootPath, "/before");
+        EXPECT_EQ(tree.root->count, 1u);
+    }
+}
+
+TEST(ScanFile, DeepestFolderThatIsHeldAndUnreadableFiles) {
+    std::string text = "[1,0,{},\n";
+    for (std::uint32_t i = 0; i < CScanFileReader::kMaxDepth; ++i)
+        text += "[{\"name\":\"d\"},";
+    text += "{\"name\":\"f\",\"asize\":4096,\"dsize\":4096}";
+    text += std::string(CScanFileReader::kMaxDepth, ']') + "]";
+    CFolderTree tree;
+    std::string error;
+    ASSERT_TRUE(ImportText(tree, text, error)) << error;
+    EXPECT_EQ(tree.folderCount, CScanFileReader::kMaxDepth - 1);
+    EXPECT_EQ(tree.root->TotalSize(), 4096u);
+
+    Fixture f;
+    EXPECT_FALSE(tree.Import(f.Path("missing.json"), error));
+    EXPECT_EQ(error, "quiltmapper: " + f.Path("missing.json") + ": No such file or directory");
+    EXPECT_FALSE(tree.Import(f.dir, error));
+    EXPECT_EQ(error, "quiltmapper: " + f.dir + ": Is a directory");
+    WriteText(f.Path("scan.json"), "[1,2,{},[{\"name\":\"/x\"},{\"name\":\"a\"}]]\n");
+    ASSERT_EQ(
+        Shell("gzip -c '" + f.Path("scan.json") + "' | head -c 30 > '" + f.Path("cut.gz") + "'"),
+        0);
+    EXPECT_FALSE(tree.Import(f.Path("cut.gz"), error));
+    EXPECT_EQ(error.rfind("quiltmapper: " + f.Path("cut.gz") + ": line 1: compressed data: ", 0),
+              0u)
+        << error;
+    EXPECT_EQ(tree.folderCount, CScanFileReader::kMaxDepth - 1);
+}
