@@ -106,12 +106,19 @@ constexpr std::uint64_t CutToClusters(std::uint64_t size, std::uint64_t clusterS
 // blocks it really holds; a file with `linkCount` > 1 names gets an equal share (truncated) at
 // each of them, so its blocks count once however many of its names a tree holds. A link count of
 // 0 counts as 1. Every source of a tree (the walks, an imported scan) records files with this.
+// The same rule with the allocated space in bytes, as a scan file gives it.
+constexpr std::uint64_t RecordedSizeOfBytes(std::uint64_t size, std::uint64_t allocatedBytes,
+                                            std::uint64_t linkCount, std::uint64_t clusterSize) {
+    std::uint64_t cut = CutToClusters(size, clusterSize);
+    if (allocatedBytes < cut)
+        cut = allocatedBytes;
+    return linkCount > 1 ? cut / linkCount : cut;
+}
 constexpr std::uint64_t RecordedSize(std::uint64_t size, std::uint64_t allocatedBlocks,
                                      std::uint64_t linkCount, std::uint64_t clusterSize) {
     constexpr std::uint64_t kBlockBytes = 512;
-    std::uint64_t cut = CutToClusters(size, clusterSize);
     // Above this the allocated bytes would not fit in 64 bits; no file takes that much anyway.
-    if (allocatedBlocks < UINT64_MAX / kBlockBytes && allocatedBlocks * kBlockBytes < cut)
-        cut = allocatedBlocks * kBlockBytes;
-    return linkCount > 1 ? cut / linkCount : cut;
+    std::uint64_t allocated =
+        allocatedBlocks < UINT64_MAX / kBlockBytes ? allocatedBlocks * kBlockBytes : UINT64_MAX;
+    return RecordedSizeOfBytes(size, allocated, linkCount, clusterSize);
 }

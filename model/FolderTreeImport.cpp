@@ -5,26 +5,21 @@
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "model/ScanFileReader.h"
+#include "model/ScanFileWriter.h"
 #include "platform/InputFile.h"
 
 #include <vector>
 
 namespace {
 // The file carries no cluster size; 4096 bytes is the common one.
-constexpr std::uint64_t kImportClusterSize = 4096;
+constexpr std::uint64_t kImportClusterSize = CScanFileWriter::kClusterSize;
 const char kTooLarge[] = "the sizes add up to 2^64 bytes or more";
 
-// The size a scan records for a file: the smaller of its size cut to clusters and its
-// allocated space, shared among its hard links.
-std::uint64_t RecordedSize(const ScanFileEntry& entry) {
+// A file's size by the scan's rule; an entry that was not scanned is empty.
+std::uint64_t ImportedSize(const ScanFileEntry& entry) {
     if (entry.excluded)
         return 0;
-    std::uint64_t size = CutToClusters(entry.asize, kImportClusterSize);
-    if (entry.dsize < size)
-        size = entry.dsize;
-    if (entry.nlink > 1)
-        size /= entry.nlink;
-    return size;
+    return RecordedSizeOfBytes(entry.asize, entry.dsize, entry.nlink, kImportClusterSize);
 }
 
 // Builds the records of one file; owns them (and their names) until they are taken.
@@ -50,7 +45,7 @@ public:
 
     const char* AddEntry(const ScanFileEntry& entry) override {
         FolderNode* folder = open.back();
-        std::uint64_t size = RecordedSize(entry);
+        std::uint64_t size = ImportedSize(entry);
         // Every folder's total is part of this sum, so no other sum can pass 2^64 either.
         if (scannedBytes + size < scannedBytes)
             return kTooLarge;

@@ -9,7 +9,8 @@
 namespace {
 // Handed to the sink in pieces of about this size.
 constexpr std::size_t kChunkBytes = 256 * 1024;
-const char kProgramVersion[] = "0.1";
+// Sizes stay below 2^63 (st_size is signed); so does a size rounded up from one.
+constexpr std::uint64_t kLargestSize = 0x7FFFFFFFFFFFFFFFull;
 
 void AppendNumber(std::string& out, std::uint64_t value) {
     char digits[24];
@@ -61,8 +62,12 @@ void AppendInfo(std::string& out, const char* name, std::uint64_t size, bool fil
     out += "{\"name\":";
     AppendString(out, name);
     if (file && size != 0) {
+        std::uint64_t apparent = size;
+        const std::uint64_t rest = size % CScanFileWriter::kClusterSize;
+        if (rest != 0 && size <= kLargestSize - CScanFileWriter::kClusterSize)
+            apparent += CScanFileWriter::kClusterSize - rest;
         out += ",\"asize\":";
-        AppendNumber(out, size);
+        AppendNumber(out, apparent);
         out += ",\"dsize\":";
         AppendNumber(out, size);
     }
@@ -77,12 +82,12 @@ struct OpenFolder {
 } // namespace
 
 bool CScanFileWriter::Write(const CFolderTree& tree, const std::string& rootName,
-                            std::int64_t timestamp, const Sink& sink) {
+                            std::int64_t timestamp, const std::string& version, const Sink& sink) {
     std::string out;
     out.reserve(kChunkBytes + 4096);
-    out += "[1,2,{\"progname\":\"quiltmapper\",\"progver\":\"";
-    out += kProgramVersion;
-    out += "\",\"timestamp\":";
+    out += "[1,2,{\"progname\":\"quiltmapper\",\"progver\":";
+    AppendString(out, version.c_str());
+    out += ",\"timestamp\":";
     AppendNumber(out, timestamp < 0 ? 0 : static_cast<std::uint64_t>(timestamp));
     out += "},\n[";
     AppendInfo(out, rootName.c_str(), 0, false);

@@ -82,7 +82,7 @@ std::vector<std::string> Listing(const CFolderTree& tree) {
 
 std::string Export(const CFolderTree& tree, const std::string& rootName) {
     std::string text;
-    EXPECT_TRUE(CScanFileWriter::Write(tree, rootName, 1700000000,
+    EXPECT_TRUE(CScanFileWriter::Write(tree, rootName, 1700000000, "test",
                                        [&text](const char* data, std::size_t size) {
                                            text.append(data, size);
                                            return true;
