@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace {
 // One option of the command line. An option with a value takes it from the next argument or
@@ -19,6 +20,10 @@ const Option kOptions[] = {
      [](CommandLine& line, const std::string&) { line.action = CommandLine::Action::Help; }},
     {"--version", nullptr, nullptr, "show the version and exit",
      [](CommandLine& line, const std::string&) { line.action = CommandLine::Action::Version; }},
+    {"--import", nullptr, "FILE", "show the scan file FILE (\"-\": standard input)",
+     [](CommandLine& line, const std::string& value) { line.importFile = value; }},
+    {"--export", nullptr, "FILE", "scan FOLDER without a window into the scan file FILE",
+     [](CommandLine& line, const std::string& value) { line.exportFile = value; }},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -32,6 +37,21 @@ CommandLine UsageError(std::string error) {
     CommandLine line;
     line.action = CommandLine::Action::Usage;
     line.error = std::move(error);
+    return line;
+}
+
+// The combinations of options and folder that make no sense together.
+CommandLine CheckCombination(CommandLine line) {
+    const bool importing = !line.importFile.empty();
+    const bool exporting = !line.exportFile.empty();
+    if (importing && exporting)
+        return UsageError("--import and --export cannot be given together");
+    if (importing && line.hasFolder)
+        return UsageError("--import shows a scan file, not FOLDER as well");
+    if (exporting && !line.hasFolder)
+        return UsageError("--export needs the FOLDER to scan");
+    if (exporting)
+        line.action = CommandLine::Action::Export;
     return line;
 }
 
@@ -105,6 +125,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             } else if (equals != std::string::npos) {
                 return UsageError("option '" + name + "' doesn't allow an argument");
             }
+            if (option->valueName != nullptr && value.empty())
+                return UsageError("option '" + name + "' needs a FILE that is not empty");
             option->apply(line, value);
             if (line.action != CommandLine::Action::Start)
                 return line;
@@ -115,14 +137,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         line.folder = arg;
         line.hasFolder = true;
     }
-    return line;
+    return CheckCombination(std::move(line));
 }
 
 std::string HelpText() {
     std::string text = "Usage: quiltmapper [OPTION]... [FOLDER]\n"
+                       "  or:  quiltmapper --import FILE\n"
+                       "  or:  quiltmapper --export FILE FOLDER\n"
                        "Show where the space on a disk has gone: scan FOLDER (a path or a file://\n"
                        "URI) and draw it as a treemap. Without FOLDER the map starts empty and\n"
-                       "Open chooses a drive.\n\n";
+                       "Open chooses a drive. A scan file (JSON, as `ncdu -o` and `gdu -o` write\n"
+                       "it, also gzip-compressed) made on another machine shows as if the folder\n"
+                       "had been scanned here; --export writes one without needing a display.\n\n";
     std::vector<std::string> heads;
     std::size_t width = 0;
     for (const Option& option : kOptions) {
@@ -139,7 +165,8 @@ std::string HelpText() {
     text += "  --" + std::string(width - 2, ' ') + "end of the options: what follows is FOLDER\n";
     text += "\nThe display is taken from the environment (DISPLAY, WAYLAND_DISPLAY,\n"
             "QT_QPA_PLATFORM). Exit status: 0 when all went well, 1 when the window could not\n"
-            "be made, 2 for a usage error or a FOLDER that cannot be scanned.\n";
+            "be made or the scan file not written, 2 for a usage error or a FOLDER that\n"
+            "cannot be scanned.\n";
     return text;
 }
 

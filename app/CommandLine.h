@@ -18,6 +18,7 @@ struct CommandLine {
         Help,    // print HelpText() to stdout and end with 0
         Version, // print VersionText() to stdout and end with 0
         Usage,   // print `error` and UsageText() to stderr and end with kUsageExit
+        Export,  // scan `folder` without a window and write it as a scan file to `exportFile`
     };
     static constexpr int kUsageExit = 2;
 
@@ -28,10 +29,15 @@ struct CommandLine {
     bool hasFolder = false;
     // For Usage: what was wrong, without the program's name ("unrecognized option '-x'").
     std::string error;
+    // --import FILE: the scan file to show at start-up ("-": standard input); empty for none.
+    std::string importFile;
+    // --export FILE: where Export writes ("-": standard output).
+    std::string exportFile;
 };
 
 // Reads the arguments after the program's name. The first --help or --version wins over what
-// follows it; an unknown option, a missing option value or a second folder gives Usage.
+// follows it; an unknown option, a missing option value or a second folder gives Usage, and so
+// do --import with a folder or with --export, an empty FILE, and --export without a folder.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string HelpText();

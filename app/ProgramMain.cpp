@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/QuiltmapperApp.h"
+#include "app/ScanExport.h"
 #include "platform/FolderPath.h"
 #include "platform/WinApp.h"
 
@@ -33,9 +34,12 @@ int QuiltmapperMain(int argc, char** argv) {
     case CommandLine::Action::Usage:
         std::cerr << "quiltmapper: " << line.error << "\n" << UsageText() << std::flush;
         return CommandLine::kUsageExit;
+    case CommandLine::Action::Export:
+        return ExportScan(line.exportFile, line.folder);
     case CommandLine::Action::Start:
         break;
     }
+    theApp.startImport = line.importFile;
     if (line.hasFolder) {
         std::string message;
         if (!StartFolder(line, theApp.startFolder, message)) {

@@ -9,6 +9,8 @@
 #include "model/ScanAnimation.h"
 #include "view/FolderView.h"
 
+#include <iostream>
+
 CQuiltmapperApp theApp;
 
 CQuiltmapperApp::CQuiltmapperApp() = default;
@@ -50,6 +52,8 @@ bool CQuiltmapperApp::InitInstance() {
         document->rootPath = startFolder;
         RescanDrive();
     }
+    if (!startImport.empty())
+        ImportScanFile(startImport);
     return true;
 }
 
@@ -106,6 +110,25 @@ void CQuiltmapperApp::RescanDrive() {
         return;
     mainFrame->EnableWindow(true);
     view->SetDocument(document);
+}
+
+bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
+    if (mainFrame == nullptr || view == nullptr || document == nullptr)
+        return false;
+    // Read apart from the shown tree, which stays as it is when the file is refused.
+    CFolderTree read;
+    std::string error;
+    if (!read.Import(path, error)) {
+        std::cerr << error << std::endl;
+        AfxStartupErrorBox("Quiltmapper", error);
+        return false;
+    }
+    view->SetDocument(nullptr);
+    view->zoomDepth = 0;
+    document->SwapTree(read);
+    document->UpdateAllViews();
+    view->SetDocument(document);
+    return true;
 }
 
 void CQuiltmapperApp::OnFileOpen() {

@@ -26,6 +26,10 @@ public:
     // Scans the drive at the document's rootPath again and shows it from its root; the main
     // window is disabled meanwhile.
     void RescanDrive();
+    // Shows the scan file at `path` ("-": standard input) from its root. A file that cannot be
+    // read or is damaged changes nothing: the reason goes to stderr and into a message box,
+    // and the result is false.
+    bool ImportScanFile(const std::string& path);
 
     // One handler per command of the toolbar and the context menu (the command table in
     // QuiltmapperApp.cpp). None checks whether the button or item that sent it is enabled.
@@ -49,6 +53,9 @@ public:
     // The folder named on the command line ("/home/u/", as a scan root), scanned at the end of
     // start-up; empty for none.
     std::string startFolder;
+    // The scan file named on the command line (--import), shown at the end of start-up; empty
+    // for none.
+    std::string startImport;
 
 private:
     bool startFailed = false;

@@ -1,5 +1,8 @@
 #include "model/FolderTree.h"
 
+#include <utility>
+#include <vector>
+
 QM_IMPLEMENT_DYNAMIC(CFolderTree, CFreeDoc, 0xFFFF)
 
 CFolderTree::CFolderTree() = default;
@@ -43,4 +46,35 @@ bool CFolderTree::RemoveDeletedEntry(FolderNode* folder, std::uint32_t index) {
         above->foldersSize -= size;
     }
     return true;
+}
+
+void SetNameArena(FolderNode* root, NameArena* arena) {
+    std::vector<FolderNode*> pending;
+    if (root != nullptr)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        FolderNode* node = pending.back();
+        pending.pop_back();
+        node->nameArena = arena;
+        for (std::uint32_t i = 0; i < node->count; ++i)
+            if (node->children[i] != nullptr)
+                pending.push_back(node->children[i]);
+    }
+}
+
+void CFolderTree::SwapTree(CFolderTree& other) {
+    std::swap(root, other.root);
+    std::swap(rootPath, other.rootPath);
+    std::swap(freeBytes, other.freeBytes);
+    std::swap(usedBytes, other.usedBytes);
+    std::swap(totalBytes, other.totalBytes);
+    std::swap(clusterSize, other.clusterSize);
+    std::swap(fileCount, other.fileCount);
+    std::swap(folderCount, other.folderCount);
+    std::swap(scannedBytes, other.scannedBytes);
+    std::swap(freeSpaceName, other.freeSpaceName);
+    std::swap(scanFileName, other.scanFileName);
+    nameStore.Swap(other.nameStore);
+    SetNameArena(root, &nameStore);
+    SetNameArena(other.root, &other.nameStore);
 }

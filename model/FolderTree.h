@@ -11,6 +11,7 @@
 #include "model/ScanFileReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CFolderDialog;
@@ -60,6 +61,9 @@ public:
     // True for a tree read from a scan file: it was made elsewhere, so nothing may act on its
     // paths here.
     bool IsImported() const { return !scanFileName.empty(); }
+    // Exchanges the trees of two documents with everything that describes them (root, names,
+    // paths, sizes and counters); the views stay where they are.
+    void SwapTree(CFolderTree& other);
 
     FolderNode* root = nullptr;
     std::string rootPath;
@@ -78,7 +82,15 @@ public:
     // The scan file the tree was read from ("standard input" for "-"); empty for a tree
     // scanned here.
     std::string scanFileName;
+    // Told every 200 ms of a scan without a dialog (the export without a window): the files
+    // and folders found so far and the path of the folder being read. May be empty.
+    std::function<void(std::uint64_t files, std::uint64_t folders, const char* path,
+                       std::uint32_t length)>
+        scanProgress;
 };
+
+// Marks every record of the tree below `root` (may be null) as keeping its names in `arena`.
+void SetNameArena(FolderNode* root, NameArena* arena);
 
 // The name of the free-space entry: the free share in tenths of a percent, truncated, as in
 // "<Free Space: 25.3%>"; a total of 0 gives 0.0 %.

@@ -82,19 +82,6 @@ private:
     std::vector<FolderNode*> open;
 };
 
-// Every record of the tree below `root` keeps its names in `arena`.
-void SetNameArena(FolderNode* root, NameArena* arena) {
-    std::vector<FolderNode*> pending{root};
-    while (!pending.empty()) {
-        FolderNode* node = pending.back();
-        pending.pop_back();
-        node->nameArena = arena;
-        for (std::uint32_t i = 0; i < node->count; ++i)
-            if (node->children[i] != nullptr)
-                pending.push_back(node->children[i]);
-    }
-}
-
 std::string ShownFileName(const std::string& path) {
     return path == "-" ? std::string("standard input") : path;
 }

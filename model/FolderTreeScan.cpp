@@ -209,6 +209,8 @@ bool FolderNode::WalkFolder(CFolderTree* tree, char* buffer, std::uint32_t lengt
             lastWalkTick = now;
             if (dialog != nullptr)
                 ReportFolder(dialog, tree, buffer, length);
+            else if (tree != nullptr && tree->scanProgress)
+                tree->scanProgress(state.filesFound, state.foldersFound, buffer, length);
             PumpMessages();
         }
     }

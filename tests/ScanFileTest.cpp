@@ -1,6 +1,7 @@
 // Scan files: our export read back by our import, files written by ncdu read as our scan reads
 // the same tree, our export read by ncdu, the rules of the import on small files, and a table
 // of damaged files with the line and reason of each fault.
+#include "app/CommandLine.h"
 #include "model/FolderTree.h"
 #include "model/ScanFileReader.h"
 #include "model/ScanFileWriter.h"
@@ -9,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -109,8 +112,17 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The exit code of a shell command line.
 int Shell(const std::string& command) {
-    return std::system(command.c_str());
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 void ExpectSameTree(const CFolderTree& expected, const CFolderTree& actual) {
@@ -351,4 +363,64 @@ TEST(ScanFile, DeepestFolderThatIsHeldAndUnreadableFiles) {
               0u)
         << error;
     EXPECT_EQ(tree.folderCount, CScanFileReader::kMaxDepth - 1);
+}
+
+TEST(ScanFile, CommandLineOptions) {
+    struct Case {
+        std::vector<std::string> args;
+        CommandLine::Action action;
+        const char* importFile;
+        const char* exportFile;
+        const char* error;
+    };
+    using A = CommandLine::Action;
+    const Case cases[] = {
+        {{"--import", "scan.json"}, A::Start, "scan.json", "", ""},
+        {{"--import=-"}, A::Start, "-", "", ""},
+        {{"--export", "-", "/srv"}, A::Export, "", "-", ""},
+        {{"/srv", "--export=out.json"}, A::Export, "", "out.json", ""},
+        {{"--export", "out.json"}, A::Usage, "", "", "--export needs the FOLDER to scan"},
+        {{"--import", "a", "/srv"}, A::Usage, "", "", "not FOLDER as well"},
+        {{"--import", "a", "--export", "b", "/"}, A::Usage, "", "", "cannot be given together"},
+        {{"--import", ""}, A::Usage, "", "", "'--import' needs a FILE that is not empty"},
+        {{"--import"}, A::Usage, "", "", "'--import' requires an argument"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action) << c.args[0];
+        EXPECT_EQ(line.importFile, c.importFile) << c.args[0];
+        EXPECT_EQ(line.exportFile, c.exportFile) << c.args[0];
+        EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+    }
+}
+
+TEST(ScanFile, ExportRunsWithoutADisplay) {
+    Fixture f;
+    Fixture out;
+    MakeOddTree(f);
+    const std::string program =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '") + QM_EXECUTABLE +
+        "' --export ";
+    const std::string err = " 2>'" + out.Path("err") + "'";
+    ASSERT_EQ(Shell(program + "'" + out.Path("scan.json") + "' '" + f.dir + "'" + err), 0);
+    // Standard error is no terminal here: no progress.
+    EXPECT_EQ(ReadText(out.Path("err")), "");
+    ASSERT_EQ(Shell(program + "- 'file://" + f.dir + "' | gzip >'" + out.Path("scan.gz") + "'"), 0);
+
+    CFolderTree scanned;
+    ASSERT_TRUE(scanned.Open(f.dir, false, nullptr, nullptr));
+    for (const char* name : {"scan.json", "scan.gz"}) {
+        CFolderTree imported;
+        std::string error;
+        ASSERT_TRUE(imported.Import(out.Path(name), error)) << error;
+        ExpectSameTree(scanned, imported);
+        EXPECT_EQ(imported.rootPath, std::filesystem::canonical(f.dir).string());
+    }
+
+    EXPECT_EQ(Shell(program + "'" + out.Path("no/such.json") + "' '" + f.dir + "'" + err), 1);
+    EXPECT_EQ(ReadText(out.Path("err")),
+              "quiltmapper: " + out.Path("no/such.json") + ": No such file or directory\n");
+    EXPECT_EQ(Shell(program + "'" + out.Path("x.json") + "' '" + f.Path("gone") + "'" + err), 2);
+    EXPECT_EQ(ReadText(out.Path("err")),
+              "quiltmapper: " + f.Path("gone") + ": No such file or directory\n");
 }
