@@ -1,7 +1,9 @@
-# User-facing commands: `make run` and `make test`; `make bench` for the benchmarks.
+# User-facing commands: `make run` and `make test`; `make bench` for the benchmarks;
+# `make install` (PREFIX, default /usr/local, and DESTDIR), `make uninstall`, `make package`.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test bench deps release debug clean format
+.PHONY: run test bench deps release debug clean format install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -22,6 +24,19 @@ run: release
 test: debug
 	cd build/debug && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
 	  --timeout 300 -j $(JOBS)
+
+# Installs under $(DESTDIR)$(PREFIX); build/release/install_manifest.txt lists what went where.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+
+# Removes exactly the files of the last `make install`, as its manifest lists them (give the
+# same DESTDIR).
+uninstall:
+	bash scripts/uninstall.sh build/release/install_manifest.txt "$(DESTDIR)"
+
+# The Debian package build/release/quiltmapper_<version>_<arch>.deb.
+package: release
+	cd build/release && cpack -G DEB
 
 bench:
 	@bash scripts/install-deps.sh --bench

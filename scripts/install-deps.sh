@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   zlib1g-dev ncdu
+  python3 desktop-file-utils appstream man-db
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(time tmux gdu)
