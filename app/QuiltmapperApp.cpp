@@ -2,6 +2,7 @@
 
 #include "app/Commands.h"
 #include "app/MainFrame.h"
+#include "app/SettingsDialog.h"
 #include "framework/EventHub.h"
 #include "model/DriveDialog.h"
 #include "model/FolderDialog.h"
@@ -172,14 +173,19 @@ void CQuiltmapperApp::OnZoomFull() {
         view->ZoomFull();
 }
 
-// Runs or opens the selected entry (the file actions fill this in).
-void CQuiltmapperApp::OnRunOpen() {}
+// Run / Open and Delete stand with the file actions, in FileActions.cpp.
 
-// Deletes the selected entry to the trash (the file actions fill this in).
-void CQuiltmapperApp::OnDelete() {}
-
-// The settings dialog (comes with the dialog itself).
-void CQuiltmapperApp::OnSettings() {}
+// On OK the dialog has written the record: it is saved and the map follows it at once.
+void CQuiltmapperApp::OnSettings() {
+    CSettingsDialog dialog(settings);
+    if (dialog.DoModal() != IDOK)
+        return;
+    settings.Save();
+    if (view != nullptr && document != nullptr) {
+        view->OnUpdate(document);
+        view->UpdateTitle();
+    }
+}
 
 void CQuiltmapperApp::OnAppAbout() {
     if (mainFrame != nullptr)

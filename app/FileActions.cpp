@@ -1,0 +1,50 @@
+// The file actions of the application object: Run / Open hands the selected entry to the
+// desktop's default program; Delete moves it to the trash and then corrects the tree in memory
+// or scans the drive again.
+#include "app/QuiltmapperApp.h"
+
+#include "app/MainFrame.h"
+#include "model/FolderTree.h"
+#include "platform/MessageBox.h"
+#include "platform/Trash.h"
+#include "view/FolderView.h"
+#include "view/FormatSize.h"
+
+#include <string>
+
+// The same opening as a double-click on the tile, in the entry's folder.
+void CQuiltmapperApp::OnRunOpen() {
+    if (view == nullptr || document == nullptr || view->selectedTile == nullptr)
+        return;
+    view->OpenTile(view->selectedTile);
+}
+
+// No confirmation is asked: the disable_delete setting is the protection. The entry is never
+// deleted for good; where the trash refuses, the user sees "failed" and the tree stays.
+void CQuiltmapperApp::OnDelete() {
+    if (view == nullptr || document == nullptr || view->selectedTile == nullptr)
+        return;
+    // The move lets the window system run, and a relayout meanwhile would free the tile: the
+    // entry is taken by its folder and index.
+    const Tile* tile = view->selectedTile;
+    FolderNode* folder = tile->folder;
+    const std::int32_t index = tile->index;
+    if (tile->name == nullptr || folder == nullptr || index < 0 ||
+        static_cast<std::uint32_t>(index) >= folder->count ||
+        document->IsFreeSpaceEntry(folder, static_cast<std::uint32_t>(index)))
+        return;
+    const std::string path = EntryPath(document, tile);
+
+    std::string reason;
+    if (!MoveToTrashWithProgress(path, mainFrame, "Deleting...", &reason)) {
+        AfxMessageBox("failed", MB_OK, reason.c_str());
+        return;
+    }
+    // From here to the relayout or the rescan nothing may use the old tiles, which point into
+    // the records the correction destroys: nothing in between lets the window system run.
+    document->RemoveDeletedEntry(folder, static_cast<std::uint32_t>(index));
+    if (settings.auto_rescan != 0)
+        RescanDrive();
+    else
+        view->OnUpdate(document);
+}
