@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-class CDirectorySearch;
+class CDirectoryWalk;
 class CFolderDialog;
 class CFolderTree;
 class NameArena;
@@ -63,12 +63,10 @@ struct FolderNode {
     // counts and the path, and its `cancelled` stops the walk. True unless cancelled.
     bool ScanFolder(CFolderTree* tree, const char* path, std::uint64_t clusterSize,
                     CFolderDialog* dialog, WalkState& state);
-    // Fills this record from the open folder `search`, whose path stands in the first `length`
-    // characters of `buffer` (ending in "/"). The buffer holds CDirectorySearch::kMaxPath +
-    // kMaxName + 5 characters. True unless cancelled.
-    bool WalkFolder(CFolderTree* tree, char* buffer, std::uint32_t length,
-                    std::uint64_t clusterSize, CFolderDialog* dialog, CDirectorySearch& search,
-                    WalkState& state);
+    // Fills this record from the walk's deepest folder and everything below it, however deep,
+    // and leaves the walk at that folder again. True unless cancelled.
+    bool WalkFolder(CFolderTree* tree, CDirectoryWalk& walk, std::uint64_t clusterSize,
+                    CFolderDialog* dialog, WalkState& state);
     std::uint64_t TotalSize() const { return filesSize + foldersSize; }
 
     FolderNode* parent = nullptr;

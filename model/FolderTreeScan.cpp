@@ -5,14 +5,15 @@
 #include "model/FolderTree.h"
 #include "model/ParallelScan.h"
 #include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
+#include "platform/DirectoryWalk.h"
 #include "platform/ScanThreads.h"
 #include "platform/Volume.h"
 #include "platform/Wnd.h"
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 // Time of the walk's last progress report and message pump; one for the whole program, so a
@@ -22,18 +23,12 @@ std::uint32_t lastWalkTick = 0;
 constexpr std::uint32_t kReportMs = 200;
 constexpr std::uint32_t kHoldMs = 1000;
 
-// The longest folder path, one more name, the separator and room for a search pattern.
-std::uint32_t WorkBufferSize() {
-    return CDirectorySearch::kMaxPath + CDirectorySearch::kMaxName + 1 + 4;
-}
-
 bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-void ReportFolder(CFolderDialog* dialog, CFolderTree* tree, const char* buffer,
-                  std::uint32_t length) {
-    dialog->folderPath.assign(buffer, length);
+void ReportFolder(CFolderDialog* dialog, CFolderTree* tree, const std::string& path) {
+    dialog->folderPath = path;
     dialog->pathChanged = 1;
     dialog->Update(tree);
 }
@@ -144,78 +139,70 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
 
 bool FolderNode::ScanFolder(CFolderTree* tree, const char* path, std::uint64_t clusterSize,
                             CFolderDialog* dialog, WalkState& state) {
-    std::unique_ptr<char[]> buffer(new char[WorkBufferSize()]);
-    int full = CDirectorySearch::FullPath(path, buffer.get(), CDirectorySearch::kMaxPath);
-    auto length = static_cast<std::uint32_t>(full < 0 ? 0 : full);
-    buffer[length] = '\0';
+    std::string full;
+    bool known = CDirectorySearch::FullPath(path, full);
     if (dialog != nullptr)
-        ReportFolder(dialog, tree, buffer.get(), length);
-    if (length == 0 || buffer[length - 1] != '/') {
-        buffer[length++] = '/';
-        buffer[length] = '\0';
-    }
+        ReportFolder(dialog, tree, full);
     // A path that has no full form is a root that cannot be read: no entries.
-    CDirectorySearch search;
-    if (full > 0)
-        search.OpenRoot(buffer.get());
-    return WalkFolder(tree, buffer.get(), length, clusterSize, dialog, search, state);
+    CDirectoryWalk walk;
+    if (known)
+        walk.OpenRoot(full);
+    return WalkFolder(tree, walk, clusterSize, dialog, state);
 }
 
-bool FolderNode::WalkFolder(CFolderTree* tree, char* buffer, std::uint32_t length,
-                            std::uint64_t clusterSize, CFolderDialog* dialog,
-                            CDirectorySearch& search, WalkState& state) {
+bool FolderNode::WalkFolder(CFolderTree* tree, CDirectoryWalk& walk, std::uint64_t clusterSize,
+                            CFolderDialog* dialog, WalkState& state) {
+    // The records of the folders from this one down to the walk's deepest; a loop rather than
+    // recursion, so that no depth of folders can exhaust the stack.
+    std::vector<FolderNode*> records{this};
+    const std::uint32_t top = walk.Depth();
     DirectoryItem item;
-    bool more = search.Next(item);
-    while (more) {
-        if (dialog != nullptr && dialog->cancelled)
-            break;
-        if (!item.isFolder) {
+    for (;;) {
+        FolderNode* node = records.back();
+        // A cancel is seen before the next item at every level.
+        if ((dialog != nullptr && dialog->cancelled) || !walk.Next(item)) {
+            node->SortBySize();
+            node->Trim();
+            if (walk.Depth() == top)
+                break;
+            records.pop_back();
+            records.back()->AddFolder(walk.Name(), walk.NameLength(), node, state.nameRule);
+            walk.Leave();
+        } else if (!item.isFolder) {
             ++state.filesFound;
             if (dialog != nullptr) {
                 dialog->filesFound += 1;
                 dialog->filesChanged = 1;
             }
-            AddFile(tree, item.name, item.length,
-                    RecordedSize(item.size, item.blocks, item.links, clusterSize), state.nameRule);
+            node->AddFile(tree, item.name, item.length,
+                          RecordedSize(item.size, item.blocks, item.links, clusterSize),
+                          state.nameRule);
         } else if (!IsDotOrDotDot(item.name)) {
             ++state.foldersFound;
             if (dialog != nullptr) {
                 dialog->foldersFound += 1;
                 dialog->foldersChanged = 1;
             }
-            std::memcpy(buffer + length, item.name, item.length);
-            std::uint32_t childLength = length + item.length + 1;
-            buffer[childLength - 1] = '/';
-            buffer[childLength] = '\0';
             auto* child = new FolderNode;
-            child->nameArena = nameArena;
-            {
-                // A folder whose path the file system would refuse is left unopened, like
-                // one that cannot be read: an empty folder.
-                CDirectorySearch childSearch;
-                if (childLength < CDirectorySearch::kMaxPath)
-                    childSearch.OpenChild(search, item.name);
-                // Not looked at: a cancel stops this level at its next item.
-                child->WalkFolder(tree, buffer, childLength, clusterSize, dialog, childSearch,
-                                  state);
-            }
-            AddFolder(item.name, item.length, child, state.nameRule);
+            child->nameArena = node->nameArena;
+            // A folder that cannot be read lists nothing: an empty folder, counted.
+            walk.Enter(item.name, item.length);
+            records.push_back(child);
+            // Its own items report progress; its parent reports again once it is added.
+            continue;
         }
-        more = search.Next(item);
 
         std::uint32_t now = GetTickCount();
         // As elapsed time, so that the count's wrap-around after 49.7 days stops no report.
         if (now - lastWalkTick > kReportMs) {
             lastWalkTick = now;
             if (dialog != nullptr)
-                ReportFolder(dialog, tree, buffer, length);
+                ReportFolder(dialog, tree, walk.Path());
             else if (tree != nullptr && tree->scanProgress)
-                tree->scanProgress(state.filesFound, state.foldersFound, buffer, length);
+                tree->scanProgress(state.filesFound, state.foldersFound, walk.Path().data(),
+                                   static_cast<std::uint32_t>(walk.Path().size()));
             PumpMessages();
         }
     }
-    search.Close();
-    SortBySize();
-    Trim();
     return dialog == nullptr || !dialog->cancelled;
 }

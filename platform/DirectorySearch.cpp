@@ -3,12 +3,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <string>
-#include <sys/resource.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,7 +19,7 @@ const std::uint32_t CDirectorySearch::kMaxPath = PATH_MAX;
 const std::uint32_t CDirectorySearch::kMaxName = NAME_MAX;
 
 namespace {
-// One listing buffer per open folder; large enough that most folders are read in one call.
+// One listing buffer per folder being read; large enough that most folders are read in one call.
 constexpr std::uint32_t kListingBytes = 32 * 1024;
 
 // Listing buffers of closed searches, for the next folder: a walk opens and closes a search per
@@ -53,43 +54,48 @@ SpareBuffers& Spares() {
     return spares;
 }
 
-// A deep walk keeps one descriptor open per level; the soft limit is often far below what
-// the deepest path needs, so lift it to the hard limit once.
-void RaiseOpenFileLimit() {
-    static bool raised = false;
-    if (raised)
-        return;
-    raised = true;
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+bool IsOutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Whether openat2 is there; kernels without it are found once, by any thread, and nothing
+// depends on which.
+std::atomic<bool> noOpenat2{false};
+
+long OpenAt2(int dirFd, const char* path, std::uint64_t resolve) {
+    if (noOpenat2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
     }
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = resolve;
+    long fd = syscall(SYS_openat2, dirFd, path, &how, sizeof how);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM))
+        noOpenat2.store(true, std::memory_order_relaxed);
+    return fd;
+}
+
+bool OpenAt2Missing(long fd) {
+    return fd < 0 && (errno == ENOSYS || errno == EPERM);
 }
 
 // Opens the folder `name` of `parentFd` without following a link and without crossing into
 // another mount, race-free where the kernel can refuse the crossing itself (openat2); elsewhere
 // the opened folder must still be the one looked at before.
 int OpenFolderBeneath(int parentFd, const char* name, const struct stat& looked) {
-    // Atomic: parallel walks open folders from several threads.
-    static std::atomic<bool> noOpenat2{false};
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    if (!noOpenat2.load(std::memory_order_relaxed)) {
-        struct open_how how {};
-        how.flags = kFlags;
-        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        long fd = syscall(SYS_openat2, parentFd, name, &how, sizeof how);
-        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
-            return static_cast<int>(fd);
-        noOpenat2.store(true, std::memory_order_relaxed);
-    }
-    int fd = openat(parentFd, name, kFlags);
+    long fd2 =
+        OpenAt2(parentFd, name, RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
+    if (!OpenAt2Missing(fd2))
+        return static_cast<int>(fd2);
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || opened.st_dev != looked.st_dev ||
         opened.st_ino != looked.st_ino) {
         close(fd);
+        errno = ENOENT;
         return -1;
     }
     return fd;
@@ -101,16 +107,69 @@ bool IsEntryName(const char* name) {
         return false;
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
+
+// The folder `name` of `parentFd` as OpenChild opens it, or -1 (errno set).
+int OpenChildFolder(int parentFd, const char* name, std::uint64_t rootDevice) {
+    if (!IsEntryName(name)) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Look before opening: opening an automount point would mount it, and the device number
+    // tells another file system before anything of it is touched.
+    struct stat before {};
+    if (fstatat(parentFd, name, &before, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return -1;
+    if (!S_ISDIR(before.st_mode) || before.st_dev != rootDevice) {
+        errno = ENOTDIR;
+        return -1;
+    }
+    return OpenFolderBeneath(parentFd, name, before);
+}
+
+// The folder at `path` below `parentFd`, one name or several separated by "/", each opened as
+// OpenChild opens one: in one call where the kernel can refuse links and mount crossings on the
+// whole way (openat2), name by name elsewhere. -1 (errno set) when any of them fails.
+int OpenDescendant(int parentFd, const char* path, std::uint64_t rootDevice) {
+    if (std::strchr(path, '/') == nullptr)
+        return OpenChildFolder(parentFd, path, rootDevice);
+    long fd2 =
+        OpenAt2(parentFd, path,
+                RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
+    if (!OpenAt2Missing(fd2))
+        return static_cast<int>(fd2);
+    int at = parentFd;
+    std::string name;
+    for (const char* part = path;;) {
+        const char* end = std::strchr(part, '/');
+        name.assign(part,
+                    end == nullptr ? std::strlen(part) : static_cast<std::size_t>(end - part));
+        int fd = OpenChildFolder(at, name.c_str(), rootDevice);
+        int error = errno;
+        if (at != parentFd)
+            close(at);
+        errno = error;
+        if (fd < 0 || end == nullptr)
+            return fd;
+        at = fd;
+        part = end + 1;
+    }
+}
 } // namespace
 
 CDirectorySearch::~CDirectorySearch() {
     Close();
 }
 
+bool CDirectorySearch::Adopt(int fd, std::uint64_t rootDevice) {
+    m_fd = fd;
+    m_rootDevice = rootDevice;
+    return true;
+}
+
 bool CDirectorySearch::OpenRoot(const char* path) {
     Close();
-    RaiseOpenFileLimit();
     int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_outOfDescriptors = fd < 0 && IsOutOfDescriptors(errno);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -118,35 +177,98 @@ bool CDirectorySearch::OpenRoot(const char* path) {
         close(fd);
         return false;
     }
-    m_fd = fd;
-    m_rootDevice = st.st_dev;
-    return true;
+    return Adopt(fd, st.st_dev);
 }
 
 bool CDirectorySearch::OpenChild(const CDirectorySearch& parent, const char* name) {
     Close();
-    if (!parent.IsOpen() || !IsEntryName(name))
+    if (!parent.IsOpen())
         return false;
-    // Look before opening: opening an automount point would mount it, and the device number
-    // tells another file system before anything of it is touched.
-    struct stat before {};
-    if (fstatat(parent.m_fd, name, &before, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 ||
-        !S_ISDIR(before.st_mode) || before.st_dev != parent.m_rootDevice)
-        return false;
-    int fd = OpenFolderBeneath(parent.m_fd, name, before);
+    int fd = OpenChildFolder(parent.m_fd, name, parent.m_rootDevice);
+    m_outOfDescriptors = fd < 0 && IsOutOfDescriptors(errno);
     if (fd < 0)
         return false;
+    return Adopt(fd, parent.m_rootDevice);
+}
+
+bool CDirectorySearch::Suspend() {
+    if (m_fd < 0)
+        return false;
+    struct stat st {};
+    off_t at = m_ended ? 0 : lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0 || fstat(m_fd, &st) != 0)
+        return false;
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_resumeAt = at;
+    KeepUnreadItems();
+    close(m_fd);
+    m_fd = -1;
+    m_suspended = true;
+    return true;
+}
+
+// A suspended listing keeps only the items it has not given out, in a buffer of their size,
+// and hands the full-size one on to the folders read meanwhile.
+void CDirectorySearch::KeepUnreadItems() {
+    if (m_buffer == nullptr || m_bufferSize != kListingBytes)
+        return;
+    std::uint32_t unread = m_filled - m_offset;
+    char* kept = nullptr;
+    if (unread > 0) {
+        kept = new char[unread];
+        std::memcpy(kept, m_buffer + m_offset, unread);
+    }
+    Spares().Give(m_buffer);
+    m_buffer = kept;
+    m_bufferSize = unread;
+    m_filled = unread;
+    m_offset = 0;
+}
+
+bool CDirectorySearch::Resume(const CDirectorySearch* parent, const char* path) {
+    if (!m_suspended)
+        return m_fd >= 0;
+    int fd = -1;
+    if (parent == nullptr)
+        fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    else if (parent->IsOpen())
+        fd = OpenDescendant(parent->m_fd, path, m_rootDevice);
+    else
+        errno = EBADF;
+    m_outOfDescriptors = fd < 0 && IsOutOfDescriptors(errno);
+    if (fd < 0)
+        return false;
+    // The same folder as before (not one renamed or linked into its place since), and the
+    // listing goes on where it stood.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode ||
+        (!m_ended && lseek(fd, static_cast<off_t>(m_resumeAt), SEEK_SET) != m_resumeAt)) {
+        close(fd);
+        return false;
+    }
     m_fd = fd;
-    m_rootDevice = parent.m_rootDevice;
+    m_suspended = false;
     return true;
 }
 
 bool CDirectorySearch::Fill() {
-    if (m_buffer == nullptr)
-        m_buffer = Spares().Take();
-    ssize_t got = getdents64(m_fd, m_buffer, kListingBytes);
-    if (got <= 0)
+    if (m_ended)
         return false;
+    if (m_buffer != nullptr && m_bufferSize != kListingBytes) {
+        delete[] m_buffer;
+        m_buffer = nullptr;
+    }
+    if (m_buffer == nullptr) {
+        m_buffer = Spares().Take();
+        m_bufferSize = kListingBytes;
+    }
+    ssize_t got = getdents64(m_fd, m_buffer, kListingBytes);
+    if (got <= 0) {
+        m_ended = true;
+        m_filled = m_offset = 0;
+        return false;
+    }
     m_filled = static_cast<std::uint32_t>(got);
     m_offset = 0;
     return true;
@@ -225,30 +347,37 @@ void CDirectorySearch::Close() {
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
-    if (m_buffer != nullptr)
-        Spares().Give(m_buffer);
+    if (m_buffer != nullptr) {
+        if (m_bufferSize == kListingBytes)
+            Spares().Give(m_buffer);
+        else
+            delete[] m_buffer;
+    }
     m_buffer = nullptr;
-    m_filled = m_offset = 0;
+    m_bufferSize = m_filled = m_offset = 0;
+    m_suspended = m_ended = m_outOfDescriptors = false;
+    m_resumeAt = 0;
 }
 
-int CDirectorySearch::FullPath(const char* path, char* buffer, std::uint32_t size) {
+bool CDirectorySearch::FullPath(const char* path, std::string& full) {
     std::string text;
     if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd) == nullptr)
-            return -1;
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd == nullptr)
+            return false;
         text = cwd;
+        std::free(cwd);
         text += '/';
     }
     text += path;
     // Rebuild the path one component at a time; ".." drops the last one, never past "/".
-    std::string full = "/";
+    full = "/";
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t end = text.find('/', i);
         if (end == std::string::npos)
             end = text.size();
-        std::string part = text.substr(i, end - i);
+        std::string_view part(text.data() + i, end - i);
         i = end + 1;
         if (part.empty() || part == ".")
             continue;
@@ -266,7 +395,12 @@ int CDirectorySearch::FullPath(const char* path, char* buffer, std::uint32_t siz
     bool trailing = text.back() == '/' || full.size() == 1;
     if (!trailing)
         full.pop_back();
-    if (full.size() + 1 > size)
+    return true;
+}
+
+int CDirectorySearch::FullPath(const char* path, char* buffer, std::uint32_t size) {
+    std::string full;
+    if (!FullPath(path, full) || full.size() + 1 > size)
         return -1;
     std::memcpy(buffer, full.c_str(), full.size() + 1);
     return static_cast<int>(full.size());

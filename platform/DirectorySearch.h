@@ -6,14 +6,20 @@
 // file system than the scan's root is not opened, nor (where the kernel can refuse the crossing)
 // one where the same file system is mounted once more: the scan stays on the file system it
 // began on and counts nothing twice through a mount.
+// A listing can give back its descriptor in the middle (Suspend) and go on later from the same
+// folder, reopened below its parent and checked to be the same folder (Resume), so a deep walk
+// needs only a few descriptors. Nothing here changes the process's open-file limit: programs
+// started from the map inherit the limit the program itself was started with.
 // Every failure shows as a search that did not start (no items) or as a skipped item; nothing
 // here throws.
 //
 // Threads: an open search may be shared for reading: OpenChild on it as the parent, and
-// SizeListed, may run on several threads at once; Next, ReadBatch and Close belong to one.
+// SizeListed, may run on several threads at once; Next, ReadBatch, Suspend, Resume and Close
+// belong to one.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // One item of a listing. `name` is NUL-terminated and stays valid until the next call of Next.
 struct DirectoryItem {
@@ -55,7 +61,9 @@ public:
         std::uint32_t m_offset = 0;
     };
 
-    // Longest path the file system accepts, its terminating NUL included, and longest name.
+    // Longest path the file system's path calls accept, its terminating NUL included, and
+    // longest name. The walk itself has no such limit; only actions on an entry by its path
+    // (open, trash) can fail at it.
     static const std::uint32_t kMaxPath;
     static const std::uint32_t kMaxName;
 
@@ -73,9 +81,29 @@ public:
     // cannot be read, or lies on another file system than the root.
     bool OpenChild(const CDirectorySearch& parent, const char* name);
     bool IsOpen() const { return m_fd >= 0; }
+    // True when the last OpenRoot, OpenChild or Resume failed for want of a descriptor (the
+    // process's or the system's limit), so it may succeed once another search gives one back.
+    bool RanOutOfDescriptors() const { return m_outOfDescriptors; }
+
+    // Closes the descriptor of an open listing but keeps its place and the items it has read and
+    // not yet given out. False (and the listing stays open) when its place cannot be kept.
+    bool Suspend();
+    bool IsSuspended() const { return m_suspended; }
+    // True when the listing may still give items: it has not seen its end or has read items
+    // it has not given out yet.
+    bool HasMore() const { return !m_ended || m_offset < m_filled; }
+    // Goes on with a suspended listing: reopens it as the folder `path` below the open `parent`
+    // (one name, or several separated by "/", each opened as OpenChild opens one) or, with a
+    // null parent, as the root at `path` (as OpenRoot), and checks that it is the same folder
+    // as before. False when it cannot be reopened, is another
+    // folder now or its place is lost; the listing then stays suspended (RanOutOfDescriptors
+    // tells whether to try again) until Close.
+    bool Resume(const CDirectorySearch* parent, const char* path);
+
     // The next item, "." and ".." included, in the order the file system lists them. Items that
     // vanish between listing and sizing are skipped; an item that exists but cannot be sized
-    // is a file of size 0. False at the end of the listing or on a read error.
+    // is a file of size 0. False at the end of the listing, on a read error and while the
+    // listing is suspended.
     bool Next(DirectoryItem& item);
     // The listing's next piece into `batch` (replacing what it held); false at the end of the
     // listing or on a read error. Items taken this way are not given by Next.
@@ -85,18 +113,31 @@ public:
     bool SizeListed(const ListedItem& listed, DirectoryItem& item) const;
     void Close();
 
-    // Writes the absolute form of `path` into `buffer` (`size` bytes, NUL included): relative
-    // paths are taken from the working folder, "." and ".." and repeated "/" are resolved in
-    // the text, not through links. Returns the length, or -1 when it does not fit or the
-    // working folder is unknown.
+    // The absolute form of `path`, of any length: relative paths are taken from the working
+    // folder, "." and ".." and repeated "/" are resolved in the text, not through links. False
+    // when the working folder is unknown.
+    static bool FullPath(const char* path, std::string& full);
+    // The same into `buffer` (`size` bytes, NUL included): the length, or -1 when it does not
+    // fit or the working folder is unknown.
     static int FullPath(const char* path, char* buffer, std::uint32_t size);
 
 private:
     bool Fill();
+    bool Adopt(int fd, std::uint64_t rootDevice);
+    void KeepUnreadItems();
 
     int m_fd = -1;
     std::uint64_t m_rootDevice = 0;
+    // The folder's identity, taken when it is suspended and checked when it is resumed.
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
+    // Where the listing goes on in the folder once the buffered items are out.
+    std::int64_t m_resumeAt = 0;
+    bool m_suspended = false;
+    bool m_ended = false;
+    bool m_outOfDescriptors = false;
     char* m_buffer = nullptr;
+    std::uint32_t m_bufferSize = 0;
     std::uint32_t m_filled = 0;
     std::uint32_t m_offset = 0;
 };

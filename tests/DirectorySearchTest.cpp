@@ -29,12 +29,17 @@ TEST(DirectorySearch, FullPathResolvesTheText) {
     for (const Case& c : {Case{"/", "/"}, Case{"/home/", "/home/"}, Case{"/usr//lib/", "/usr/lib/"},
                           Case{"/a/./b/../c", "/a/c"}, Case{"/..", "/"}, Case{"/a/..", "/"},
                           Case{"sub/", sub}, Case{"..", parent}}) {
-        char buffer[4096];
-        int length = CDirectorySearch::FullPath(c.path.c_str(), buffer, sizeof buffer);
-        EXPECT_EQ(std::string(buffer, length > 0 ? length : 0), c.expected) << c.path;
+        std::string full;
+        EXPECT_TRUE(CDirectorySearch::FullPath(c.path.c_str(), full)) << c.path;
+        EXPECT_EQ(full, c.expected) << c.path;
     }
-    char small[4];
-    EXPECT_EQ(CDirectorySearch::FullPath("/usr/lib/", small, sizeof small), -1);
+    // No length limit.
+    std::string deep;
+    for (int i = 0; i < 1000; ++i)
+        deep += "/folder" + std::to_string(i);
+    std::string full;
+    EXPECT_TRUE(CDirectorySearch::FullPath((deep + "/x/..").c_str(), full));
+    EXPECT_EQ(full, deep);
 }
 
 TEST(DirectorySearch, ItemDeletedWhileListingIsSkipped) {
@@ -61,6 +66,53 @@ TEST(DirectorySearch, ItemDeletedWhileListingIsSkipped) {
         rest.insert(item.name);
     EXPECT_EQ(rest, (std::set<std::string>{".", ".."}));
     search.Close();
+    RemoveFixtureDir(dir);
+}
+
+// A listing that gave back its descriptor goes on where it stood, in the same folder only.
+TEST(DirectorySearch, SuspendedListingGoesOnInTheSameFolderOnly) {
+    std::string dir = MakeFixtureDir();
+    MakeFolder(dir + "/big");
+    std::set<std::string> all = {".", ".."};
+    // More names than one read of the listing takes.
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "file-with-a-longer-name-" + std::to_string(i);
+        MakeFile(dir + "/big/" + name, 0);
+        all.insert(name);
+    }
+    CDirectorySearch root;
+    ASSERT_TRUE(root.OpenRoot(dir.c_str()));
+    CDirectorySearch big;
+    ASSERT_TRUE(big.OpenChild(root, "big"));
+    std::multiset<std::string> seen;
+    DirectoryItem item;
+    int resumes = 0;
+    while (big.Next(item)) {
+        seen.insert(item.name);
+        if (seen.size() % 700 == 0) {
+            ASSERT_TRUE(big.Suspend());
+            EXPECT_FALSE(big.IsOpen());
+            EXPECT_FALSE(big.Next(item));
+            ASSERT_TRUE(big.Resume(&root, "big"));
+            ++resumes;
+        }
+    }
+    EXPECT_EQ(resumes, 4);
+    EXPECT_EQ(seen, (std::multiset<std::string>(all.begin(), all.end())));
+
+    // Another folder put in its place, or a link to it, is not taken for it.
+    CDirectorySearch again;
+    ASSERT_TRUE(again.OpenChild(root, "big"));
+    ASSERT_TRUE(again.Next(item));
+    ASSERT_TRUE(again.Suspend());
+    ASSERT_EQ(rename((dir + "/big").c_str(), (dir + "/moved").c_str()), 0);
+    MakeFolder(dir + "/big");
+    EXPECT_FALSE(again.Resume(&root, "big"));
+    EXPECT_FALSE(again.RanOutOfDescriptors());
+    ASSERT_EQ(rmdir((dir + "/big").c_str()), 0);
+    MakeLink("moved", dir + "/big");
+    EXPECT_FALSE(again.Resume(&root, "big"));
+    EXPECT_TRUE(again.Resume(&root, "moved"));
     RemoveFixtureDir(dir);
 }
 

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace scantest {
 
@@ -83,6 +84,12 @@ EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize) {
         output.append(chunk, got);
     pclose(pipe);
 
+    // Each file adds to its folder; then each folder, the deepest first, to the one above it.
+    std::vector<std::string> folders;
+    auto parentOf = [](const std::string& path) {
+        std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string() : path.substr(0, slash);
+    };
     std::size_t at = 0;
     while (at < output.size()) {
         std::size_t end = output.find('\0', at);
@@ -94,17 +101,21 @@ EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize) {
         std::uint64_t blocks = std::strtoull(field, &field, 10);
         std::uint64_t links = std::strtoull(field, &field, 10);
         std::string path = record.substr(static_cast<std::size_t>(field + 1 - record.data()));
-        bool folder = type == 'd';
-        entries[path].folder = folder;
-        if (folder)
+        Entry& entry = entries[path];
+        entry.folder = type == 'd';
+        if (entry.folder) {
+            folders.push_back(path);
             continue;
-        std::uint64_t recorded = RecordedSize(size, blocks, links, clusterSize);
-        entries[path].size += recorded;
-        // Every folder above the file holds its size.
-        for (std::size_t slash = path.rfind('/'); slash != std::string::npos;
-             slash = slash == 0 ? std::string::npos : path.rfind('/', slash - 1))
-            entries[path.substr(0, slash)].size += recorded;
+        }
+        entry.size = RecordedSize(size, blocks, links, clusterSize);
+        if (std::string parent = parentOf(path); !parent.empty())
+            entries[parent].size += entry.size;
     }
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& folder : folders)
+        if (std::string parent = parentOf(folder); !parent.empty())
+            entries[parent].size += entries[folder].size;
     return entries;
 }
 

@@ -4,7 +4,8 @@
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
 #include "platform/Clock.h"
-#include "platform/DirectorySearch.h"
+#include "platform/DirectoryWalk.h"
+#include "platform/Volume.h"
 #include "tests/ScanFixture.h"
 
 #include <cstring>
@@ -13,9 +14,11 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/openat2.h>
+#include <map>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -642,37 +645,155 @@ TEST(Scan, DeletedSubfolderRecordKeepsItsEntryName) {
     EXPECT_STREQ(tree.root->names[i], "gone");
 }
 
-TEST(Scan, PathsAtTheFileSystemLimit) {
-    // A chain of long names deeper than the longest path the file system accepts: the walk
-    // goes as far as a path fits, records the next folder empty and stops there.
-    Fixture f;
-    const std::string name(200, 'n');
-    int fd = open(f.dir.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    int depth = 0;
-    for (; depth < 30; ++depth) {
-        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+// Makes a chain of folders below `dir`, each named by `names` in turn, with a file of 4096
+// bytes in each; returns the last folder's path.
+std::string MakeChain(const std::string& dir, const std::vector<std::string>& names) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_GE(fd, 0);
+    std::string path = dir;
+    const std::string data(4096, 'b');
+    for (const std::string& name : names) {
+        EXPECT_EQ(mkdirat(fd, name.c_str(), 0755), 0) << path.size();
         int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
         close(fd);
-        ASSERT_GE(next, 0);
+        EXPECT_GE(next, 0) << path.size();
         fd = next;
+        path += "/" + name;
+        int file = openat(fd, "file", O_WRONLY | O_CREAT, 0644);
+        EXPECT_EQ(write(file, data.data(), data.size()), 4096);
+        close(file);
     }
     close(fd);
+    return path;
+}
 
-    FolderNode root;
-    CFolderTree tree;
-    WalkState state;
-    ASSERT_TRUE(root.ScanFolder(&tree, f.dir.c_str(), 4096, nullptr, state));
-    // Folder k (from 1) has a path of dir + k × (name + "/").
-    std::uint64_t fits = (CDirectorySearch::kMaxPath - 1 - (f.dir.size() + 1)) / (name.size() + 1);
-    EXPECT_EQ(state.foldersFound, fits + 1);
-    const FolderNode* node = &root;
-    std::uint64_t walked = 0;
-    while (node->count == 1 && node->children[0] != nullptr) {
-        node = node->children[0];
-        ++walked;
+// A listing stand-in: the items named `shortName` are listed under a name of 1000 bytes, which
+// the walk then enters (and reopens) as any other.
+struct LongNameWalk : CDirectoryWalk {
+    bool Next(DirectoryItem& item) override {
+        if (!CDirectoryWalk::Next(item))
+            return false;
+        if (shortName == item.name) {
+            item.name = longName.c_str();
+            item.length = static_cast<std::uint32_t>(longName.size());
+        }
+        return true;
     }
-    EXPECT_EQ(walked, fits + 1);
+    // `path` may hold several names, the long one among them.
+    bool OpenLevel(CDirectorySearch& level, const CDirectorySearch* parent, const char* path,
+                   bool resume) override {
+        std::string onDisk = path;
+        for (std::size_t at; (at = onDisk.find(longName)) != std::string::npos;)
+            onDisk.replace(at, longName.size(), shortName);
+        return CDirectoryWalk::OpenLevel(level, parent, onDisk.c_str(), resume);
+    }
+    std::string shortName = "long";
+    std::string longName = std::string(1000, 'L');
+};
+
+// Scans `dir` into `tree` as the open-drive command does, or through the stand-in.
+bool ScanInto(CFolderTree& tree, const std::string& dir, bool standIn) {
+    if (!standIn)
+        return tree.Open(dir, false, nullptr, nullptr) && tree.root != nullptr;
+    tree.Clear();
+    tree.root = new FolderNode;
+    tree.clusterSize = 4096;
+    LongNameWalk walk;
+    WalkState state;
+    bool done = walk.OpenRoot(dir) && tree.root->WalkFolder(&tree, walk, 4096, nullptr, state);
+    tree.fileCount = state.filesFound;
+    tree.folderCount = state.foldersFound;
+    return done && walk.Depth() == 0;
+}
+
+// What differs between the scan of `dir` and the independent walk `expected`.
+std::string CheckScan(const std::string& dir, const EntryMap& expected, bool standIn) {
+    CFolderTree tree;
+    if (!ScanInto(tree, dir, standIn))
+        return "scan failed\n";
+    std::string out = Compare(expected, EntriesOf(tree)) + CheckInvariants(tree.root);
+    if (tree.fileCount != CountFiles(expected) || tree.folderCount != CountFolders(expected))
+        out += "counted " + std::to_string(tree.fileCount) + " files, " +
+               std::to_string(tree.folderCount) + " folders\n";
+    return out;
+}
+
+// However deep a folder lies, however long its path or its name, and however few descriptors
+// the process may open, it is entered and every file below it is counted.
+TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
+    Fixture f;
+    // 2000 names of 4 bytes: paths of about 10,000 bytes.
+    MakeFolder(f.Path("chain"));
+    MakeChain(f.Path("chain"), std::vector<std::string>(2000, "dddd"));
+    // A folder whose path is exactly 4095 bytes (the longest path the system calls take),
+    // holding a file and a folder below that length.
+    MakeFolder(f.Path("edge"));
+    std::string edge = f.Path("edge");
+    std::size_t steps = (4095 - edge.size()) / 5 - 1;
+    std::vector<std::string> names(steps, "eeee");
+    names.push_back(std::string(4095 - edge.size() - 5 * steps - 1, 'x'));
+    names.push_back("beyond");
+    ASSERT_EQ(MakeChain(edge, names).size(), 4095u + 7);
+    // A 1000-byte name (listed by the stand-in) 300 folders deep, for a folder and a file.
+    MakeFolder(f.Path("named"));
+    std::string deep = MakeChain(f.Path("named"), std::vector<std::string>(300, "nnnn"));
+    MakeFolder(deep + "/long");
+    MakeFile(deep + "/long/long", 4096);
+    MakeFile(deep + "/long/other", 8192);
+
+    VolumeSizes volume;
+    ASSERT_TRUE(GetVolumeSizes(f.dir.c_str(), volume));
+    std::uint64_t cluster = volume.clusterSize;
+    struct Case {
+        const char* tree;
+        // Descriptors the process may open (0: as it is), and of those, how many the scan
+        // finds free.
+        rlim_t limit, free;
+        bool standIn;
+    };
+    std::map<std::string, EntryMap> walked;
+    for (Case c :
+         {Case{"chain", 0, 0, false}, Case{"edge", 0, 0, false}, Case{"chain", 64, 64, false},
+          Case{"named", 0, 0, true}, Case{"named", 64, 3, true}}) {
+        std::string dir = f.Path(c.tree);
+        EntryMap& expected = walked[c.tree];
+        if (expected.empty())
+            for (const auto& [path, entry] : WalkWithFind(dir, cluster)) {
+                std::string named = path;
+                for (std::size_t at; c.standIn && (at = named.find("long")) != std::string::npos;)
+                    named.replace(at, 4, std::string(1000, 'L'));
+                expected[named] = entry;
+            }
+        std::string report = RunInChild([&]() -> std::string {
+            struct rlimit limit {};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            if (c.limit != 0) {
+                // Soft and hard alike: there is nothing to raise it to.
+                limit.rlim_cur = limit.rlim_max = c.limit;
+                if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                    return "cannot set the limit\n";
+                // Hold all but `free` of the descriptors below the limit.
+                std::vector<int> held;
+                while (true) {
+                    int fd = dup(0);
+                    if (fd < 0)
+                        break;
+                    held.push_back(fd);
+                }
+                for (rlim_t i = 0; i < c.free && !held.empty(); ++i) {
+                    close(held.back());
+                    held.pop_back();
+                }
+            }
+            std::string out = CheckScan(dir, expected, c.standIn);
+            struct rlimit after {};
+            getrlimit(RLIMIT_NOFILE, &after);
+            if (after.rlim_cur != limit.rlim_cur)
+                out += "the scan changed the open-file limit\n";
+            return out;
+        });
+        EXPECT_EQ(report, "") << c.tree << ", limit " << c.limit << ", free " << c.free;
+    }
 }
 
 } // namespace
