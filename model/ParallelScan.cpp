@@ -205,9 +205,8 @@ void CParallelScan::Shared::PublishPath(const Job& job) {
 
 void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
     if (job.parent != nullptr) {
-        // A folder whose path the one-thread walk would not open is left unopened here too.
-        if (!cancelled.load(std::memory_order_relaxed) &&
-            job.pathLength < CDirectorySearch::kMaxPath)
+        // Opened below its parent however long its path, as the one-thread walk does.
+        if (!cancelled.load(std::memory_order_relaxed))
             job.search.OpenChild(job.parent->search, job.name);
         ReleaseSearch(*job.parent);
     }

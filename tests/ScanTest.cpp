@@ -741,6 +741,8 @@ TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
     MakeFile(deep + "/long/long", 4096);
     MakeFile(deep + "/long/other", 8192);
 
+    // The one-thread walk, whose descriptors are bounded here.
+    ScanThreads oneThread("1");
     VolumeSizes volume;
     ASSERT_TRUE(GetVolumeSizes(f.dir.c_str(), volume));
     std::uint64_t cluster = volume.clusterSize;
