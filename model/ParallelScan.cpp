@@ -427,25 +427,36 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
     // milliseconds; without one, queued events run every 200 ms.
     const std::uint32_t pollMs = dialog != nullptr ? kPollMs : kReportMs;
     std::uint32_t lastReport = GetTickCount();
+    // Without a dialog the tree's own progress function (if any) is told instead.
+    const bool reports = dialog != nullptr || s.tree->scanProgress;
+    std::string shownPath = s.rootPath;
     for (;;) {
         PumpMessages();
-        if (dialog != nullptr) {
-            if (dialog->cancelled)
-                s.cancelled.store(true);
-            std::uint32_t now = GetTickCount();
-            if (now - lastReport > kReportMs) {
-                lastReport = now;
-                {
-                    std::lock_guard<std::mutex> hold(s.pathLock);
-                    if (s.pathFresh) {
-                        dialog->folderPath = s.path;
-                        dialog->pathChanged = 1;
-                        s.pathFresh = false;
-                    }
+        if (dialog != nullptr && dialog->cancelled)
+            s.cancelled.store(true);
+        std::uint32_t now = GetTickCount();
+        if (reports && now - lastReport > kReportMs) {
+            lastReport = now;
+            bool fresh = false;
+            {
+                std::lock_guard<std::mutex> hold(s.pathLock);
+                if (s.pathFresh) {
+                    shownPath = s.path;
+                    fresh = true;
+                    s.pathFresh = false;
                 }
-                s.wantPath.store(true);
-                std::uint64_t files, folders, bytes;
-                s.Totals(files, folders, bytes);
+            }
+            s.wantPath.store(true);
+            std::uint64_t files, folders, bytes;
+            s.Totals(files, folders, bytes);
+            if (dialog == nullptr) {
+                s.tree->scanProgress(files, folders, shownPath.data(),
+                                     static_cast<std::uint32_t>(shownPath.size()));
+            } else {
+                if (fresh) {
+                    dialog->folderPath = shownPath;
+                    dialog->pathChanged = 1;
+                }
                 Report(dialog, s.tree, files, folders, bytesBefore + bytes);
             }
         }
