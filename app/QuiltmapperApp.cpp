@@ -8,6 +8,7 @@
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
 #include "model/ScanAnimation.h"
+#include "platform/MessageBox.h"
 #include "view/FolderView.h"
 
 #include <iostream>
@@ -121,7 +122,7 @@ bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
     std::string error;
     if (!read.Import(path, error)) {
         std::cerr << error << std::endl;
-        AfxStartupErrorBox("Quiltmapper", error);
+        AfxMessageBox(error.c_str(), MB_ICONHAND);
         return false;
     }
     view->SetDocument(nullptr);
@@ -137,6 +138,10 @@ void CQuiltmapperApp::OnFileOpen() {
         return;
     CDriveDialog dialog;
     const int drive = dialog.DoModal(mainFrame);
+    if (drive == CDriveDialog::kScanFileChosen) {
+        ImportScanFile(dialog.scanFilePath);
+        return;
+    }
     if (drive < 0)
         return;
     const std::string root = dialog.RootPathOf(drive);

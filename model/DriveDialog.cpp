@@ -1,5 +1,6 @@
 #include "model/DriveDialog.h"
 
+#include "platform/FileDialog.h"
 #include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
 #include "platform/SystemMetrics.h"
@@ -65,7 +66,8 @@ void CDriveDialog::FitListWidth(CListCtrl* list) {
         child->GetWindowRect(&r);
         CPoint origin(r.left, r.top);
         ScreenToClient(&origin);
-        if (child == list)
+        // The scan-file button spans the list's width, as it does before.
+        if (child == list || child->GetDlgCtrlID() == kOpenScanFileId)
             child->SetWindowPos(nullptr, 0, 0, r.Width() + grow, r.Height(),
                                 SWP_NOZORDER | SWP_NOMOVE);
         else
@@ -113,6 +115,22 @@ bool CDriveDialog::OnNotify(UINT id, int code) {
         return true;
     }
     return CDialog::OnNotify(id, code);
+}
+
+bool CDriveDialog::OnCommand(UINT id) {
+    if (id == static_cast<UINT>(kOpenScanFileId)) {
+        OnOpenScanFile();
+        return true;
+    }
+    return CDialog::OnCommand(id);
+}
+
+void CDriveDialog::OnOpenScanFile() {
+    CFileDialog chooser("Open Scan File", "Scan files (*.json *.json.gz *.gz)");
+    if (chooser.DoModal(this) != IDOK)
+        return;
+    scanFilePath = chooser.GetPathName();
+    EndDialog(kScanFileChosen);
 }
 
 std::string CDriveDialog::RootPathOf(int drive) const {

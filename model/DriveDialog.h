@@ -3,7 +3,8 @@
 // by name, and its modal run returns the chosen drive's number (its index in the table as the
 // dialog read it) or -1 when the user cancels. Above the drives it offers the user's home
 // folder, unless home is one of them; its number is the one after the last drive's. The
-// dialog is as wide as the longest name needs, within the screen.
+// dialog is as wide as the longest name needs, within the screen. Its "Open Scan File..." button
+// asks for a scan file instead: then the run returns kScanFileChosen and scanFilePath names it.
 //
 //     CDriveDialog dialog;
 //     int drive = dialog.DoModal(owner);
@@ -23,6 +24,9 @@ class CDriveDialog : public CDialog {
 public:
     static constexpr UINT kTemplateId = 104;
     static constexpr int kDriveListId = 1000;
+    static constexpr int kOpenScanFileId = 1001;
+    // The result of a run that ended with a scan file chosen.
+    static constexpr int kScanFileChosen = -2;
 
     CDriveDialog();
     ~CDriveDialog() override;
@@ -37,11 +41,18 @@ public:
     // A double click on an item: as OnOK, but does nothing without the list.
     void OnDblclkDriveList();
     bool OnNotify(UINT id, int code) override;
+    bool OnCommand(UINT id) override;
+    // The "Open Scan File..." button: asks for the file; ends the dialog with kScanFileChosen
+    // once one is chosen, and stays open after a cancel.
+    void OnOpenScanFile();
 
     // The drive list control; null before the window exists.
     CListCtrl* GetDriveList() const;
     // The root path of a listed drive ("/", "/home/"); empty for a number not in the list.
     std::string RootPathOf(int drive) const;
+
+    // The scan file chosen with "Open Scan File..."; empty for none.
+    std::string scanFilePath;
 
 private:
     // Widens the dialog around the list until the longest name shows whole, within the screen.
