@@ -22,7 +22,9 @@ void CQuiltmapperApp::OnRunOpen() {
 // No confirmation is asked: the disable_delete setting is the protection. The entry is never
 // deleted for good; where the trash refuses, the user sees "failed" and the tree stays.
 void CQuiltmapperApp::OnDelete() {
-    if (view == nullptr || document == nullptr || view->selectedTile == nullptr)
+    // The entries of a tree read from a scan file are not on this machine.
+    if (view == nullptr || document == nullptr || view->selectedTile == nullptr ||
+        document->IsImported())
         return;
     // The move lets the window system run, and a relayout meanwhile would free the tile: the
     // entry is taken by its folder and index.

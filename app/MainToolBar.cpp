@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Commands.h"
+#include "model/FolderTree.h"
 
 QM_IMPLEMENT_DYNAMIC(CMainToolBar, CToolBar, 0xFFFF)
 
@@ -31,10 +32,13 @@ void CMainToolBar::UpdateButtons(CFolderView* view) {
     const bool zoomed = shows && view->zoomDepth != 0;
     const bool deleteAllowed =
         view == nullptr || view->settings == nullptr || view->settings->disable_delete == 0;
-    EnableButton(ID_RUN_OPEN, selected);
-    EnableButton(ID_DELETE, deleteAllowed && selected);
+    // A tree read from a scan file lies on another machine: nothing acts on its paths here.
+    const bool local =
+        view == nullptr || view->GetTree() == nullptr || !view->GetTree()->IsImported();
+    EnableButton(ID_RUN_OPEN, local && selected);
+    EnableButton(ID_DELETE, local && deleteAllowed && selected);
     EnableButton(ID_FILE_OPEN, true);
-    EnableButton(ID_RESCAN_DRIVE, shows);
+    EnableButton(ID_RESCAN_DRIVE, local && shows);
     EnableButton(ID_ZOOM_FULL, zoomed);
     EnableButton(ID_ZOOM_OUT, zoomed);
     EnableButton(ID_ZOOM_IN, folderSelected);

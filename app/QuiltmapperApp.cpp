@@ -152,7 +152,9 @@ void CQuiltmapperApp::OnFileOpen() {
 }
 
 void CQuiltmapperApp::OnRescanDrive() {
-    RescanDrive();
+    // A tree read from a scan file names folders of another machine: none is scanned here.
+    if (document != nullptr && !document->IsImported())
+        RescanDrive();
 }
 
 void CQuiltmapperApp::OnShowFreeSpace() {

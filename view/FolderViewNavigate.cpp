@@ -138,9 +138,11 @@ void CFolderView::AnimateZoom(const CRect& from, const CRect& to) {
 }
 
 // The desktop's default program for the tile's entry, started in the entry's folder. A failure
-// is not reported: the program simply does not appear.
+// is not reported: the program simply does not appear. The entries of a tree read from a scan
+// file are not on this machine, so none is opened.
 void CFolderView::OpenTile(const Tile* tile) {
-    if (tile == nullptr || tile->name == nullptr)
+    const CFolderTree* tree = GetTree();
+    if (tile == nullptr || tile->name == nullptr || tree == nullptr || tree->IsImported())
         return;
-    ShellOpen(EntryPath(GetTree(), tile));
+    ShellOpen(EntryPath(tree, tile));
 }

@@ -1,5 +1,6 @@
 // The window title as the map's status line: the selected entry with its share of the drive
-// and its size, or the shown folder with its size and the drive's free space.
+// and its size, or the shown folder with its size and the drive's free space. A tree read from
+// a scan file has no free space to tell: its title says so and names the file instead.
 #include "view/FolderView.h"
 
 #include "model/FolderTree.h"
@@ -12,6 +13,17 @@ const char kSeparator[] = "  -  ";
 const char kTotal[] = " Total  -  ";
 const char kFree[] = " Free  -  ";
 const char kProduct[] = "Quiltmapper";
+const char kNoVolume[] = "no volume figures  -  ";
+
+// The scan file's name without its folders, followed by the separator; nothing for a tree
+// scanned here.
+std::string ScanFilePart(const CFolderTree* tree) {
+    if (!tree->IsImported())
+        return {};
+    const std::string& file = tree->scanFileName;
+    const std::size_t slash = file.find_last_of('/');
+    return (slash == std::string::npos ? file : file.substr(slash + 1)) + kSeparator;
+}
 
 CWnd* TopLevelWindow(const CWnd* wnd) {
     CWnd* top = wnd->GetParent();
@@ -51,9 +63,15 @@ void CFolderView::UpdateTitle() {
         title += kSeparator;
         title += FormatSize(size, tree->totalBytes, false);
         title += kTotal;
-        title += FormatSize(tree->freeBytes, tree->freeBytes, false);
-        title += kFree;
+        if (tree->IsImported()) {
+            title += kNoVolume;
+        } else {
+            title += FormatSize(tree->freeBytes, tree->freeBytes, false);
+            title += kFree;
+        }
     }
+    if (!title.empty())
+        title += ScanFilePart(tree);
     title += kProduct;
     frame->SetWindowText(title);
 }

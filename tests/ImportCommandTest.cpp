@@ -1,0 +1,229 @@
+// Scan files in the running application: chosen with the drive picker's "Open Scan File..."
+// button or named with --import, shown from their root with the file's name in the title and no
+// free space; Rescan, Run / Open and Delete do nothing to a tree that is not on this machine; a
+// damaged file is told in a message box and leaves the map as it was.
+#include "ConfigHome.h"
+#include "ScanFixture.h"
+#include "app/Commands.h"
+#include "app/MainFrame.h"
+#include "app/QuiltmapperApp.h"
+#include "model/DriveDialog.h"
+#include "model/FolderDialog.h"
+#include "model/FolderTree.h"
+#include "platform/Controls.h"
+#include "platform/FileDialog.h"
+#include "platform/Shell.h"
+#include "platform/Trash.h"
+#include "platform/WndImpl.h"
+#include "view/FolderView.h"
+#include "view/FormatSize.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace scantest;
+
+const char kGoodFile[] = R"([1,2,{"progname":"ncdu","progver":"1.18","timestamp":1},
+[{"name":"/srv/data","asize":4096,"dsize":4096,"dev":1},
+[{"name":"docs"},{"name":"report.pdf","asize":3000000,"dsize":3002368},
+{"name":"notes.txt","asize":12000,"dsize":12288}],
+{"name":"backup.tar","asize":20000000,"dsize":20004864},
+{"name":"linked","asize":8192,"dsize":8192,"nlink":2}]]
+)";
+
+void ForgetEarlierQuit() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+template <class T> T* FindTopLevel() {
+    for (CWnd* w : CWnd::TopLevelWindows())
+        if (auto* found = dynamic_cast<T*>(w); found != nullptr && w->IsWindowVisible())
+            return found;
+    return nullptr;
+}
+
+class ImportCommand : public ConfigHomeTest {
+protected:
+    void SetUp() override {
+        ConfigHomeTest::SetUp();
+        dir = MakeFixtureDir();
+        std::ofstream(dir + "/good.json") << kGoodFile;
+        std::ofstream(dir + "/bad.json") << std::string(kGoodFile).substr(0, 120);
+        ForgetEarlierQuit();
+        ASSERT_TRUE(theApp.InitInstance());
+        frame = theApp.mainFrame;
+    }
+    void TearDown() override {
+        SetFileDialogForTesting({});
+        SetTrashForTesting({});
+        SetShellOpenerForTesting({});
+        if (theApp.mainFrame != nullptr)
+            theApp.mainFrame->OnClose();
+        theApp.ExitInstance();
+        RemoveFixtureDir(dir);
+        ConfigHomeTest::TearDown();
+    }
+
+    // Open, then the picker's "Open Scan File..." button, and `path` chosen in the file dialog.
+    void ChooseInPicker(const std::string& path) {
+        SetFileDialogForTesting([path](const std::string&) { return path; });
+        QTimer::singleShot(0, [this] {
+            CDriveDialog* picker = FindTopLevel<CDriveDialog>();
+            ASSERT_NE(picker, nullptr);
+            auto* button =
+                dynamic_cast<CButton*>(picker->GetDlgItem(CDriveDialog::kOpenScanFileId));
+            ASSERT_NE(button, nullptr);
+            button->Click();
+        });
+        frame->SendCommand(ID_FILE_OPEN);
+    }
+    // From now on answers every message box with OK, noting what it said.
+    void AnswerBoxes() {
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                boxText = box->text().toStdString();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        boxWatch.start(5);
+    }
+    Tile* TileNamed(const char* name) const {
+        for (Tile* t = theApp.view->tileHead; t != nullptr; t = t->next)
+            if (t->name != nullptr && std::strcmp(t->name, name) == 0)
+                return t;
+        return nullptr;
+    }
+    std::string RootTitle() const {
+        const std::uint64_t total = theApp.document->root->TotalSize();
+        return "/srv/data/  -  " + FormatSize(total, total, false) +
+               " Total  -  no volume figures  -  good.json  -  Quiltmapper";
+    }
+
+    std::string dir;
+    CMainFrame* frame = nullptr;
+    QTimer boxWatch;
+    int boxes = 0;
+    std::string boxText;
+};
+
+TEST_F(ImportCommand, PickerButtonShowsTheFileAndNothingActsOnItsPaths) {
+    ChooseInPicker(dir + "/good.json");
+    CFolderTree* doc = theApp.document;
+    ASSERT_NE(doc->root, nullptr);
+    EXPECT_TRUE(doc->IsImported());
+    EXPECT_EQ(doc->rootPath, "/srv/data");
+    EXPECT_EQ(theApp.view->shownFolder, doc->root);
+    EXPECT_NE(TileNamed("backup.tar"), nullptr);
+    EXPECT_EQ(frame->GetWindowText(), RootTitle());
+
+    int trashed = 0, opened = 0;
+    SetTrashForTesting([&](const std::string&, std::string*) { return ++trashed, true; });
+    SetShellOpenerForTesting([&](const std::string&) { return ++opened, true; });
+    Tile* file = TileNamed("backup.tar");
+    ASSERT_NE(file, nullptr);
+    theApp.view->Select(file);
+    EXPECT_EQ(frame->GetWindowText(), "/srv/data/backup.tar  -  " +
+                                          FormatSize(19996672, doc->totalBytes, true) +
+                                          "  -  19.0 Mb  -  good.json  -  Quiltmapper");
+    for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})
+        EXPECT_FALSE(frame->toolBar.IsButtonEnabled(id)) << id;
+    EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_FILE_OPEN));
+
+    const FolderNode* root = doc->root;
+    for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})
+        frame->SendCommand(id);
+    theApp.view->OpenTile(file); // what a double-click does
+    EXPECT_EQ(trashed, 0);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(doc->root, root);
+    EXPECT_EQ(doc->rootPath, "/srv/data");
+    EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr);
+
+    // A scan of a drive afterwards is a tree of this machine again.
+    FastClock clock;
+    MakeFile(dir + "/here.bin", 8192);
+    doc->rootPath = dir + "/";
+    theApp.RescanDrive();
+    EXPECT_FALSE(doc->IsImported());
+    EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_RESCAN_DRIVE));
+    EXPECT_EQ(frame->GetWindowText().find("good.json"), std::string::npos);
+}
+
+TEST_F(ImportCommand, DamagedFileIsToldAndTheMapStaysAsItWas) {
+    ChooseInPicker(dir + "/good.json");
+    Tile* docs = TileNamed("docs");
+    ASSERT_NE(docs, nullptr);
+    theApp.view->ZoomIn(docs);
+    const FolderNode* shown = theApp.view->shownFolder;
+    const std::string title = frame->GetWindowText();
+
+    AnswerBoxes();
+    ChooseInPicker(dir + "/bad.json");
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(boxText,
+              "quiltmapper: " + dir + "/bad.json: line 3: the file ends early, it is cut short");
+    EXPECT_EQ(theApp.view->shownFolder, shown);
+    EXPECT_EQ(theApp.view->zoomDepth, 1);
+    EXPECT_EQ(frame->GetWindowText(), title);
+    EXPECT_EQ(theApp.document->scanFileName, dir + "/good.json");
+
+    // Cancelling the file dialog leaves the picker open; cancelling that changes nothing.
+    SetFileDialogForTesting([](const std::string&) { return std::string(); });
+    bool pickerStayed = false;
+    QTimer::singleShot(0, [&] {
+        CDriveDialog* picker = FindTopLevel<CDriveDialog>();
+        ASSERT_NE(picker, nullptr);
+        picker->OnOpenScanFile();
+        pickerStayed = FindTopLevel<CDriveDialog>() == picker;
+        picker->OnCancel();
+    });
+    frame->SendCommand(ID_FILE_OPEN);
+    EXPECT_TRUE(pickerStayed);
+    EXPECT_EQ(theApp.view->shownFolder, shown);
+}
+
+TEST_F(ImportCommand, FileFromTheCommandLineIsShownAtStartUp) {
+    frame->OnClose();
+    theApp.ExitInstance();
+    theApp.startImport = dir + "/good.json";
+    ASSERT_TRUE(theApp.InitInstance());
+    theApp.startImport.clear();
+    frame = theApp.mainFrame;
+    ASSERT_NE(theApp.document->root, nullptr);
+    EXPECT_EQ(theApp.document->scanFileName, dir + "/good.json");
+    EXPECT_EQ(theApp.document->fileCount, 4u);
+    EXPECT_EQ(theApp.document->folderCount, 1u);
+    EXPECT_EQ(frame->GetWindowText(), RootTitle());
+}
+
+// Not a check: the picker and an imported map as PNG files for a person to look at
+// (/tmp/qm-import-*.png; QM_SCAN_FILE names the scan file to show). Run with
+// --gtest_also_run_disabled_tests --gtest_filter=*ImportPictures*.
+TEST_F(ImportCommand, DISABLED_ImportPictures) {
+    const char* env = std::getenv("QM_SCAN_FILE");
+    const std::string file = env != nullptr ? env : dir + "/good.json";
+    frame->SetWindowPos(nullptr, 0, 0, 1024, 700, SWP_NOZORDER | SWP_NOMOVE);
+    frame->RecalcLayout();
+    SetFileDialogForTesting([file](const std::string&) { return file; });
+    QTimer::singleShot(0, [] {
+        CDriveDialog* picker = FindTopLevel<CDriveDialog>();
+        ASSERT_NE(picker, nullptr);
+        picker->Impl()->widget->grab().save("/tmp/qm-import-picker.png");
+        picker->OnOpenScanFile();
+    });
+    frame->SendCommand(ID_FILE_OPEN);
+    frame->Impl()->widget->grab().save("/tmp/qm-import-map.png");
+    std::printf("title: %s\n", frame->GetWindowText().c_str());
+}
+
+} // namespace
