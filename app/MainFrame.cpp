@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/AboutDialog.h"
 #include "app/Commands.h"
 #include "app/QuiltmapperApp.h"
 #include "model/FolderTree.h"
@@ -65,5 +66,7 @@ bool CMainFrame::OnEraseBkgnd(CDC*) {
     return true;
 }
 
-// The about box comes with the program's dialogs.
-void CMainFrame::ShowAboutBox() {}
+void CMainFrame::ShowAboutBox() {
+    CAboutDialog about;
+    about.DoModal(this);
+}

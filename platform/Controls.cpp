@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include "platform/ListCtrl.h"
+#include "platform/Resources.h"
 #include "platform/WndImpl.h"
 #include "res/DialogTemplates.h"
 
@@ -8,10 +9,12 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
+#include <cstdlib>
 
 QM_IMPLEMENT_DYNAMIC(CStatic, CWnd, 0xFFFF)
 QM_IMPLEMENT_DYNAMIC(CButton, CWnd, 0xFFFF)
@@ -78,6 +81,19 @@ bool CStatic::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
     else if ((style & SS_TYPEMASK) == SS_RIGHT)
         horizontal = Qt::AlignRight;
     label->setAlignment(horizontal | Qt::AlignTop);
+    if ((style & SS_TYPEMASK) == SS_ICON) {
+        // An icon control takes its picture's size, whatever the template gives it.
+        const QImage picture = LoadResourceImage(text != nullptr ? std::atoi(text) : 0);
+        CRect fitted = rect;
+        if (!picture.isNull()) {
+            label->setPixmap(QPixmap::fromImage(picture));
+            fitted.right = fitted.left + picture.width();
+            fitted.bottom = fitted.top + picture.height();
+        }
+        impl->widget = label;
+        impl->templateWidth = fitted.Width();
+        return AttachImpl(impl, ChildCreateStruct(nullptr, style, fitted, parent, id));
+    }
     impl->widget = label;
     return AttachImpl(impl, ChildCreateStruct(text, style, rect, parent, id));
 }

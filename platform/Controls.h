@@ -1,9 +1,10 @@
 // The controls of dialogs: child windows over the window system's own widgets. Their window
 // text (SetWindowText, SetDlgItemText, GetWindowText) is the control's text.
 //
-// CStatic shows its text as given (no mnemonic markers). The dialog's font is not the one the
-// templates were laid out for, so a static text too narrow for its text grows to the right, as
-// far as its parent's client area reaches, rather than cutting the text off.
+// CStatic shows its text as given (no mnemonic markers); one of style SS_ICON shows instead the
+// program's picture whose resource number the text gives, at the picture's size. The dialog's font
+// is not the one the templates were laid out for, so a static text too narrow for its text grows to
+// the right, as far as its parent's client area reaches, rather than cutting the text off.
 #pragma once
 
 #include "platform/DialogStyles.h"

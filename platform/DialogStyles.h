@@ -19,6 +19,8 @@ constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 constexpr DWORD SS_RIGHT = 0x0002;
+constexpr DWORD SS_ICON = 0x0003; // the text is the number of the picture to show
+constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_TYPEMASK = 0x001F;
 
 // Buttons: push buttons and check boxes.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
+#include <qdrawutil.h>
 
 QM_IMPLEMENT_DYNAMIC(CToolBar, CWnd, 0xFFFF)
 
@@ -35,6 +36,32 @@ protected:
 
 private:
     bool m_bottomBorder;
+};
+
+// A button that shows its pressed (checked) state plainly: sunken into the bar, on a lighter
+// dithered face, its picture one pixel down and right, as toolbar check buttons are drawn.
+class QmToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!isChecked()) {
+            QToolButton::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        const QPalette& pal = palette();
+        const QRect r = rect();
+        p.fillRect(r, pal.color(QPalette::Button));
+        p.fillRect(r.adjusted(2, 2, -2, -2), QBrush(pal.color(QPalette::Light), Qt::Dense4Pattern));
+        qDrawWinPanel(&p, r, pal, true);
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QPixmap picture = icon().pixmap(iconSize(), mode);
+        const QPoint at((width() - iconSize().width()) / 2 + 1,
+                        (height() - iconSize().height()) / 2 + 1);
+        p.drawPixmap(at, picture);
+    }
 };
 
 struct ToolBarImpl : WndImpl {
@@ -147,7 +174,7 @@ bool CToolBar::LoadToolBar(UINT id) {
         icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
         icon.addPixmap(Embossed(picture, bar->palette()), QIcon::Disabled);
 
-        auto* button = new QToolButton(bar);
+        auto* button = new QmToolButton(bar);
         button->setIcon(icon);
         button->setIconSize(QSize(res->imageWidth, res->imageHeight));
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);

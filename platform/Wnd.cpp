@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+#include <optional>
 
 QM_IMPLEMENT_DYNAMIC(CWnd, CCmdTarget, 0xFFFF)
 
@@ -30,6 +31,9 @@ struct PaintGuard {
     PaintGuard(const PaintGuard&) = delete;
     PaintGuard& operator=(const PaintGuard&) = delete;
 };
+
+// The modifier keys of the key event being handled; outside one, the keyboard's state.
+std::optional<Qt::KeyboardModifiers> g_keyModifiers;
 
 // The window whose SetWindowPos is moving and sizing it: its geometry is reported once, at the
 // end, not once for the move and again for the size.
@@ -89,6 +93,12 @@ UINT VirtualKey(int key) {
         return VK_DELETE;
     case Qt::Key_F5:
         return VK_F5;
+    case Qt::Key_F10:
+        return VK_F10;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Menu:
+        return VK_APPS;
     default:
         if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
             return static_cast<UINT>(key);
@@ -294,7 +304,21 @@ void QmCanvas::keyPressEvent(QKeyEvent* e) {
         return;
     }
     WndDispatchGuard guard;
+    std::optional<Qt::KeyboardModifiers> outer = g_keyModifiers;
+    g_keyModifiers = e->modifiers();
     impl->wnd->OnKeyDown(vk, static_cast<UINT>(e->isAutoRepeat() ? 1 : 0), 0);
+    g_keyModifiers = outer;
+}
+
+short GetKeyState(int virtualKey) {
+    const Qt::KeyboardModifiers mods =
+        g_keyModifiers ? *g_keyModifiers : QGuiApplication::queryKeyboardModifiers();
+    bool down = false;
+    if (virtualKey == static_cast<int>(VK_SHIFT))
+        down = (mods & Qt::ShiftModifier) != 0;
+    else if (virtualKey == static_cast<int>(VK_CONTROL))
+        down = (mods & Qt::ControlModifier) != 0;
+    return down ? static_cast<short>(0x8000) : 0;
 }
 
 // ---- CWnd ----

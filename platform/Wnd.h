@@ -16,6 +16,10 @@
 class CDC;
 struct WndImpl;
 
+// Whether VK_SHIFT or VK_CONTROL is held: the high bit is set when it is (during a key
+// handler, as the key event found it). Other keys read as not held.
+short GetKeyState(int virtualKey);
+
 class CWnd : public CCmdTarget {
     QM_DECLARE_DYNAMIC(CWnd)
 public:

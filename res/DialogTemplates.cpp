@@ -50,7 +50,20 @@ constexpr DlgItemTemplate kSettingsItems[] = {
     {DlgItemKind::CheckBox, 1012, "Disable \"Delete\" Command", 15, 104, 102, 10, kCheckBox},
 };
 
+// 102: the about box; the icon item names its picture by resource number.
+constexpr DlgItemTemplate kAboutItems[] = {
+    {DlgItemKind::Static, IDC_STATIC, "100", 11, 17, 20, 20, kChild | SS_ICON},
+    {DlgItemKind::Static, IDC_STATIC, "Quiltmapper Version 1.3.5", 40, 21, 119, 8,
+     kChild | SS_LEFT | SS_NOPREFIX},
+    {DlgItemKind::PushButton, 1, "OK", 178, 7, 32, 14,
+     kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+};
+
 constexpr DlgTemplate kTemplates[] = {
+    {102, "About Quiltmapper", 0, 0, 217, 55, "MS Sans Serif", 8,
+     DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_VISIBLE | WS_CAPTION |
+         WS_SYSMENU,
+     0, kAboutItems, std::size(kAboutItems)},
     {104, "Select Drive to View", 0, 0, 117, 156, "MS Sans Serif", 8,
      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFOREGROUND | WS_POPUP | WS_VISIBLE |
          WS_CAPTION | WS_SYSMENU,

@@ -244,6 +244,28 @@ void Click(CToolBar& bar, UINT id) {
     QApplication::sendEvent(button, &release);
 }
 
+// Pressed, the Free Space button is drawn sunken: dark along its top and left edges, light
+// along its bottom and right; released it is not.
+TEST(MainToolBar, PressedFreeSpaceButtonIsDrawnSunken) {
+    auto frame = MakeFrame(800, 600);
+    CMainToolBar& bar = frame->toolBar;
+    QAbstractButton* button = ButtonOf(bar, ID_SHOW_FREE_SPACE);
+    ASSERT_NE(button, nullptr);
+    const QPalette& pal = button->palette();
+    for (bool pressed : {true, false}) {
+        SCOPED_TRACE(pressed);
+        bar.SetToggleState(1, pressed);
+        const QImage shown = button->grab().toImage();
+        const int w = shown.width(), h = shown.height();
+        const QRgb dark = pal.color(QPalette::Dark).rgb();
+        const QRgb light = pal.color(QPalette::Light).rgb();
+        const bool sunken = shown.pixel(w / 2, 0) == dark && shown.pixel(0, h / 2) == dark &&
+                            shown.pixel(w / 2, h - 1) == light &&
+                            shown.pixel(w - 1, h / 2) == light;
+        EXPECT_EQ(sunken, pressed);
+    }
+}
+
 TEST(MainToolBar, ClickSendsTheCommandToTheFrame) {
     auto frame = MakeFrame(800, 600, true);
     CMainToolBar& bar = frame->toolBar;

@@ -182,11 +182,12 @@ TEST_F(OpenCommand, RescanReadsTheDriveAgainAndShowsTheRootUnzoomed) {
     ChooseFixture();
     frame->SendCommand(ID_FILE_OPEN);
     MakeFile(dir + "/docs/added.dat", 7000000);
-    FolderNode* root = theApp.document->root;
-    for (std::uint32_t i = 0; i < root->count; ++i)
-        if (root->children[i] != nullptr)
-            theApp.view->shownFolder = root->children[i]; // as if zoomed into docs
-    theApp.view->zoomDepth = 1;
+    frame->SendCommand(ID_SHOW_FREE_SPACE); // the drive's free space would leave docs no room
+    for (Tile* t = theApp.view->tileHead; t != nullptr; t = t->next)
+        if ((t->flags & TILE_FOLDER) != 0)
+            theApp.view->Select(t); // docs, the one folder
+    frame->SendCommand(ID_ZOOM_IN);
+    ASSERT_EQ(theApp.view->zoomDepth, 1);
 
     WatchScan();
     frame->SendCommand(ID_RESCAN_DRIVE);
@@ -219,6 +220,29 @@ TEST_F(OpenCommand, MainWindowStaysWhileThePickerOrTheScanRuns) {
     ExpectShownFromTheRoot();
     tryClose(); // enabled again: now it closes
     EXPECT_EQ(theApp.mainFrame, nullptr);
+}
+
+// Cancel in the progress dialog: the window is enabled again and the map is empty.
+TEST_F(OpenCommand, CancelledScanLeavesAnEnabledWindowAndAnEmptyMap) {
+    FastClock clock;
+    AnswerPicker([this](CDriveDialog& picker) {
+        CListCtrl* list = picker.GetDriveList();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemData(i) == 1)
+                list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+        QTimer::singleShot(0, [] { // runs inside the scan
+            if (auto* progress = FindTopLevel<CFolderDialog>())
+                dynamic_cast<CButton*>(progress->GetDlgItem(IDCANCEL))->Click();
+        });
+        picker.OnOK();
+    });
+    frame->SendCommand(ID_FILE_OPEN);
+    EXPECT_EQ(theApp.document->root, nullptr);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(theApp.view->GetDocument(), theApp.document);
+    EXPECT_EQ(theApp.view->shownFolder, nullptr);
+    EXPECT_EQ(theApp.view->tileHead, nullptr);
+    EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_RESCAN_DRIVE));
 }
 
 TEST_F(OpenCommand, RescanWithoutADriveDetachesAndAttachesTheEmptyMap) {

@@ -22,6 +22,13 @@ CFolderTree* CFolderView::GetTree() const {
                : nullptr;
 }
 
+CWnd* CFolderView::GetFrame() const {
+    CWnd* top = GetParent();
+    while (top != nullptr && (top->GetStyle() & WS_CHILD) && top->GetParent() != nullptr)
+        top = top->GetParent();
+    return top;
+}
+
 // Attaching or detaching shows the document's root (or nothing) for the current size. The
 // layout comes before the title so the title never describes tiles of the previous tree.
 void CFolderView::SetDocument(CFreeDoc* doc) {

@@ -9,6 +9,7 @@
 
 #include "framework/FreeView.h"
 #include "platform/DC.h"
+#include "platform/Menu.h"
 #include "view/Tile.h"
 
 #include <cstdint>
@@ -78,6 +79,20 @@ public:
     // Opens the tile's entry with the desktop's default program.
     void OpenTile(const Tile* tile);
 
+    // Input. A click selects, a double click zooms into a folder or opens a file, the right
+    // button opens the context menu, whose commands (and those of the keys) go to the frame.
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnRButtonUp(UINT flags, CPoint point) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // The context menu for `tile` (null: no entry) at the client point.
+    void ShowContextMenu(const Tile* tile, CPoint point);
+    // Appends an item; no text makes a separator.
+    static void AppendMenuEntry(CMenu* menu, UINT id, const char* text, bool check, bool grayed,
+                                bool isDefault);
+    // The top-level window the view lies in (the main frame), or null.
+    CWnd* GetFrame() const;
+
     const AppSettings* settings = nullptr;
     ButtonStateSink* buttons = nullptr;
 
@@ -96,4 +111,5 @@ public:
 
 private:
     void AnimateToCentre();
+    CPoint MenuAnchor() const;
 };

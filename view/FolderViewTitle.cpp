@@ -24,17 +24,10 @@ std::string ScanFilePart(const CFolderTree* tree) {
     const std::size_t slash = file.find_last_of('/');
     return (slash == std::string::npos ? file : file.substr(slash + 1)) + kSeparator;
 }
-
-CWnd* TopLevelWindow(const CWnd* wnd) {
-    CWnd* top = wnd->GetParent();
-    while (top != nullptr && (top->GetStyle() & WS_CHILD) && top->GetParent() != nullptr)
-        top = top->GetParent();
-    return top;
-}
 } // namespace
 
 void CFolderView::UpdateTitle() {
-    CWnd* frame = TopLevelWindow(this);
+    CWnd* frame = GetFrame();
     if (frame == nullptr)
         return;
     if (buttons != nullptr)
