@@ -5,6 +5,8 @@
 #include "platform/Controls.h"
 #include "platform/DC.h"
 
+#include <algorithm>
+
 QM_IMPLEMENT_DYNAMIC(CFolderDialog, CDialog, 0xFFFF)
 
 namespace {
@@ -33,7 +35,58 @@ bool CFolderDialog::CreateModeless(CWnd* owner) {
     if (!Create(kTemplateId, owner))
         return false;
     m_hadOwner = GetOwner() != nullptr;
+    PlacePicture();
     return true;
+}
+
+CRect CFolderDialog::GetPictureRect() const {
+    return IsWindow() ? m_picture : CRect();
+}
+
+CRect CFolderDialog::ChildRect(const CWnd* child) const {
+    CRect r;
+    child->GetWindowRect(&r);
+    CPoint topLeft(r.left, r.top);
+    ScreenToClient(&topLeft);
+    return CRect(topLeft.x, topLeft.y, topLeft.x + r.Width(), topLeft.y + r.Height());
+}
+
+// The controls grow with the desktop's font, the picture does not: it stands in the middle of
+// the room left of the counters and between the path line and the bar. Where that room is too
+// small for it, the controls on its right move right, the bar moves down, the path line and
+// the bar grow as wide as the window, and the window grows by as much.
+void CFolderDialog::PlacePicture() {
+    constexpr int kLeft = 8;
+    constexpr int kGap = 2;
+    CWnd* path = GetDlgItem(kPathId);
+    CWnd* bar = GetDlgItem(kProgressId);
+    if (path == nullptr || bar == nullptr)
+        return;
+    const CRect line = ChildRect(path);
+    CRect client;
+    GetClientRect(&client);
+    int right = client.right;
+    for (const CWnd* child : Children())
+        if (child != path && child != bar)
+            right = std::min(right, ChildRect(child).left);
+    const int wider = std::max(kLeft + kFrameWidth + kGap - right, 0);
+    const int taller = std::max(line.bottom + kGap + kFrameHeight + kGap - ChildRect(bar).top, 0);
+    if (wider > 0 || taller > 0) {
+        for (CWnd* child : Children()) {
+            CRect r = ChildRect(child);
+            if (child == path || child == bar)
+                child->MoveWindow(r.left, r.top + (child == bar ? taller : 0), r.Width() + wider,
+                                  r.Height());
+            else
+                child->MoveWindow(r.left + wider, r.top, r.Width(), r.Height());
+        }
+        CRect window;
+        GetWindowRect(&window);
+        SetWindowPos(nullptr, window.left - wider / 2, window.top - taller / 2,
+                     window.Width() + wider, window.Height() + taller, SWP_NOZORDER);
+    }
+    const int top = line.bottom + (ChildRect(bar).top - line.bottom - kFrameHeight) / 2;
+    m_picture = CRect(kLeft, top, kLeft + kFrameWidth, top + kFrameHeight);
 }
 
 void CFolderDialog::Reset() {
@@ -124,10 +177,7 @@ void CFolderDialog::DrawFrame(int frame) {
     CDC memory;
     memory.CreateCompatibleDC(dc);
     CBitmap* old = memory.SelectObject(&g_frames[frame]);
-    CRect client;
-    GetClientRect(&client);
-    dc->BitBlt(8, (client.bottom - client.top) - 68, kFrameWidth, kFrameHeight, &memory, 0, 0,
-               SRCCOPY);
+    dc->BitBlt(m_picture.left, m_picture.top, kFrameWidth, kFrameHeight, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(old);
     memory.DeleteDC();
     ReleaseDC(dc);

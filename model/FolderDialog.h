@@ -31,7 +31,11 @@ public:
     ~CFolderDialog() override;
 
     // Creates the window from template 105, owned by `owner`; false when it cannot be made.
+    // The picture gets its place left of the counters, between the path line and the bar; where
+    // the desktop's font leaves too little room there, the window grows to make it.
     bool CreateModeless(CWnd* owner);
+    // Where the picture is drawn, in client coordinates (empty without a window).
+    CRect GetPictureRect() const;
     // Zeroes the state and redraws everything; once, right after the window is created.
     virtual void Reset();
     // Throttled refresh (at most every 200 ms) of the changed texts, the bar and the picture.
@@ -59,8 +63,12 @@ public:
     std::int32_t animationStep = 0;
 
 private:
+    void PlacePicture();
+    CRect ChildRect(const CWnd* child) const;
     void DrawFrame(int frame);
     // Made with an owner window: the scan ends when that window goes.
     bool m_hadOwner = false;
     void SetProgress(int pos);
+
+    CRect m_picture;
 };

@@ -23,14 +23,44 @@ QM_IMPLEMENT_DYNAMIC(CComboBox, CWnd, 0xFFFF)
 QM_IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd, 0xFFFF)
 
 namespace {
+// A label that shows a text too long for it shortened in the middle, at whatever width it has.
+class PathLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void SetWholeText(const QString& text) {
+        m_whole = text;
+        Elide();
+    }
+    const QString& WholeText() const { return m_whole; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Elide();
+    }
+
+private:
+    void Elide() { setText(QFontMetrics(font()).elidedText(m_whole, Qt::ElideMiddle, width())); }
+    QString m_whole;
+};
+
 struct StaticImpl : WndImpl {
     int templateWidth = 0;
+    bool pathEllipsis = false;
     void SetText(const QString& text) override {
+        if (pathEllipsis) {
+            static_cast<PathLabel*>(widget)->SetWholeText(text);
+            return;
+        }
         auto* label = static_cast<QLabel*>(widget);
         label->setText(text);
         FitText();
     }
-    QString Text() const override { return static_cast<QLabel*>(widget)->text(); }
+    QString Text() const override {
+        if (pathEllipsis)
+            return static_cast<PathLabel*>(widget)->WholeText();
+        return static_cast<QLabel*>(widget)->text();
+    }
 
     // Grows the label to its text's width (never beyond the parent), or back to its own width.
     void FitText() {
@@ -71,7 +101,9 @@ bool CStatic::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
     auto* impl = new StaticImpl;
     impl->wnd = this;
     impl->templateWidth = std::max(rect.Width(), 0);
-    auto* label = new QLabel(parent->Impl()->widget);
+    impl->pathEllipsis = (style & SS_PATHELLIPSIS) != 0;
+    QLabel* label = impl->pathEllipsis ? new PathLabel(parent->Impl()->widget)
+                                       : new QLabel(parent->Impl()->widget);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
     label->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,8 @@
 // CStatic shows its text as given (no mnemonic markers); one of style SS_ICON shows instead the
 // program's picture whose resource number the text gives, at the picture's size. The dialog's font
 // is not the one the templates were laid out for, so a static text too narrow for its text grows to
-// the right, as far as its parent's client area reaches, rather than cutting the text off.
+// the right, as far as its parent's client area reaches, rather than cutting the text off; with
+// SS_PATHELLIPSIS it keeps its width and shows a text too long for it shortened in the middle.
 #pragma once
 
 #include "platform/DialogStyles.h"

@@ -22,6 +22,9 @@ constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_ICON = 0x0003; // the text is the number of the picture to show
 constexpr DWORD SS_NOPREFIX = 0x0080;
 constexpr DWORD SS_TYPEMASK = 0x001F;
+// A text too long for the control is shortened in the middle, with an ellipsis, so that its
+// beginning and its end (a path's last folders) both show; the window text stays whole.
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 
 // Buttons: push buttons and check boxes.
 constexpr DWORD BS_PUSHBUTTON = 0x0000;

@@ -10,7 +10,7 @@ constexpr DlgItemTemplate kScanProgressItems[] = {
     {DlgItemKind::PushButton, 2, "Cancel", 185, 24, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
     {DlgItemKind::Static, IDC_STATIC, "Files found:", 103, 21, 46, 8, kChild | SS_LEFT},
     {DlgItemKind::Static, IDC_STATIC, "Folders found:", 103, 30, 46, 8, kChild | SS_LEFT},
-    {DlgItemKind::Static, 1001, "", 7, 4, 228, 9, kChild | SS_LEFT},
+    {DlgItemKind::Static, 1001, "", 7, 4, 228, 9, kChild | SS_LEFT | SS_PATHELLIPSIS},
     {DlgItemKind::Static, 1002, "0", 153, 21, 30, 8, kChild | SS_LEFT},
     {DlgItemKind::Static, 1003, "0", 153, 30, 30, 8, kChild | SS_LEFT},
     {DlgItemKind::ProgressBar, 1011, "", 7, 44, 228, 6, kChild | WS_BORDER},

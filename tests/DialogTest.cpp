@@ -176,12 +176,18 @@ TEST(Dialog, LabelsAreNotCutOff) {
         EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text()))
             << c->GetWindowText();
     }
-    // A text too long for the dialog grows the label no further than the client area.
-    dlg.SetDlgItemText(1001, std::string(400, 'x'));
+    // A text too long for the dialog grows the label no further than the client area; the path
+    // line (SS_PATHELLIPSIS) keeps its width and shortens the text instead.
     CRect client;
     dlg.GetClientRect(&client);
+    QWidget* count = dlg.GetDlgItem(1002)->Impl()->widget;
     QWidget* path = dlg.GetDlgItem(1001)->Impl()->widget;
-    EXPECT_EQ(path->x() + path->width(), client.Width());
+    const int pathWidth = path->width();
+    dlg.SetDlgItemText(1002, std::string(400, 'x'));
+    dlg.SetDlgItemText(1001, std::string(400, 'x'));
+    EXPECT_EQ(count->x() + count->width(), client.Width());
+    EXPECT_EQ(path->width(), pathWidth);
+    EXPECT_EQ(dlg.GetDlgItem(1001)->GetWindowText(), std::string(400, 'x'));
 }
 
 TEST(Dialog, ProgressBarKeepsItsPositionInRange) {

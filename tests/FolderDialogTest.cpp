@@ -9,6 +9,8 @@
 #include "platform/WndImpl.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -47,12 +49,10 @@ protected:
     // True when the picture area of the client shows frame `frame` pixel for pixel.
     bool ShowsFrame(int frame) {
         const QImage& buffer = dlg.Impl()->backBuffer;
-        CRect client;
-        dlg.GetClientRect(&client);
-        int top = client.Height() - 68;
+        CRect at = dlg.GetPictureRect();
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 128; ++x)
-                if (FromQColor(QColor(buffer.pixel(8 + x, top + y))) !=
+                if (FromQColor(QColor(buffer.pixel(at.left + x, at.top + y))) !=
                     frames[frame].GetPixel(x, y))
                     return false;
         return true;
@@ -232,10 +232,59 @@ TEST_F(FolderDialogTest, WithoutPicturesNothingIsDrawn) {
         UpdateAfter(250);
     EXPECT_EQ(FrameShown(), -1);
     dlg.UpdateWindow();
-    CRect client;
-    dlg.GetClientRect(&client);
-    EXPECT_EQ(FromQColor(QColor(dlg.Impl()->backBuffer.pixel(8 + 64, client.Height() - 68 + 24))),
+    CRect at = dlg.GetPictureRect();
+    EXPECT_EQ(FromQColor(QColor(dlg.Impl()->backBuffer.pixel(at.left + 64, at.top + 24))),
               GetSysColor(COLOR_3DFACE));
+}
+
+TEST_F(FolderDialogTest, LongPathIsShortenedInTheMiddle) {
+    auto* line = static_cast<QLabel*>(dlg.GetDlgItem(1001)->Impl()->widget);
+    const std::string shortPath = "/home/user/";
+    std::string longPath = "/home/user";
+    for (int i = 0; i < 40; ++i)
+        longPath += "/folder" + std::to_string(i);
+    longPath += "/the-folder-being-read/";
+    for (const std::string& path : {longPath, shortPath}) {
+        dlg.folderPath = path;
+        dlg.pathChanged = 1;
+        UpdateAfter(250);
+        // The window text stays whole; what shows fits the line and keeps both ends.
+        EXPECT_EQ(Text(1001), path);
+        QString shown = line->text();
+        EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(shown), line->width());
+        if (path == shortPath) {
+            EXPECT_EQ(shown.toStdString(), path);
+            continue;
+        }
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.startsWith("/home/")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("being-read/")) << shown.toStdString();
+    }
+}
+
+// The controls grow with the desktop's font, the picture does not: at any size it stands in
+// the dialog, clear of the path line, the bar and every other control.
+TEST(FolderDialog, PictureStaysClearOfTheControlsAtAnyFontSize) {
+    const QFont desktop = QApplication::font();
+    for (int points : {5, 7, 9, 11, 13, 20}) {
+        QFont font = desktop;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        CFolderDialog dlg;
+        ASSERT_TRUE(dlg.CreateModeless(nullptr)) << points;
+        const QRect picture = [&] {
+            CRect r = dlg.GetPictureRect();
+            return QRect(r.left, r.top, r.Width(), r.Height());
+        }();
+        EXPECT_EQ(picture.size(), QSize(128, 48)) << points;
+        EXPECT_TRUE(dlg.Impl()->widget->rect().contains(picture)) << points;
+        for (CWnd* child : dlg.Children()) {
+            QRect control = child->Impl()->widget->geometry();
+            EXPECT_FALSE(control.intersects(picture))
+                << points << " pt: control " << static_cast<int>(child->GetDlgCtrlID());
+        }
+    }
+    QApplication::setFont(desktop);
 }
 
 TEST(FolderDialog, WithoutWindowOperationsDoNothing) {
