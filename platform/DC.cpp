@@ -80,11 +80,13 @@ CBitmap::CBitmap() = default;
 CBitmap::~CBitmap() = default;
 
 bool CBitmap::LoadBitmap(UINT id) {
-    QImage image = LoadResourceImage(static_cast<int>(id));
+    // Drawn for the screen's density where the program has such a picture.
+    QImage image = LoadResourceImage(static_cast<int>(id), ScreenScale());
     if (image.isNull())
         return false;
     m_impl = std::make_unique<BitmapImpl>();
     m_impl->image = image.convertToFormat(QImage::Format_RGB32);
+    m_impl->image.setDevicePixelRatio(image.devicePixelRatio());
     m_valid = true;
     return true;
 }
@@ -105,13 +107,18 @@ bool CBitmap::DeleteObject() {
 }
 
 CSize CBitmap::GetSize() const {
-    return m_impl ? CSize(m_impl->image.width(), m_impl->image.height()) : CSize();
+    if (!m_impl)
+        return CSize();
+    const int s = ImageScale(m_impl->image);
+    return CSize(m_impl->image.width() / s, m_impl->image.height() / s);
 }
 
 COLORREF CBitmap::GetPixel(int x, int y) const {
-    if (!m_impl || !m_impl->image.valid(x, y))
+    const CSize size = GetSize();
+    if (!m_impl || x < 0 || y < 0 || x >= size.cx || y >= size.cy)
         return 0xFFFFFFFF;
-    return FromQColor(QColor(m_impl->image.pixel(x, y)));
+    const int s = ImageScale(m_impl->image);
+    return FromQColor(QColor(m_impl->image.pixel(x * s, y * s)));
 }
 
 void CBitmap::ReplaceColor(COLORREF from, COLORREF to) {
@@ -147,11 +154,22 @@ void EndDCs(std::vector<DCImpl*>& dcs) {
     }
 }
 
+int ImageScale(const QImage& image) {
+    return std::max(1, qRound(image.devicePixelRatio()));
+}
+
+QRect DCImpl::Bounds() const {
+    return target != nullptr ? QRect(0, 0, target->width() / scale, target->height() / scale)
+                             : QRect();
+}
+
 void DCImpl::Begin(QImage* image, std::vector<DCImpl*>* dcs) {
     End();
     target = image;
+    scale = 1;
     if (target == nullptr || target->isNull())
         return;
+    scale = ImageScale(*target);
     if (dcs != nullptr) {
         surfaceDCs = dcs;
         dcs->push_back(this);
@@ -186,7 +204,7 @@ void DCImpl::ApplyClip() {
     if (!hasBaseClip) {
         // An inverted rectangle clips everything away, as an empty region does.
         clipKind = ClipKind::Rect;
-        clipRect = userClip.isEmpty() ? QRect() : userClip & target->rect();
+        clipRect = userClip.isEmpty() ? QRect() : userClip & Bounds();
         if (clipRect.isEmpty())
             painter->setClipRegion(QRegion());
         else
@@ -239,15 +257,15 @@ void DCImpl::Fill(const QRect& r, COLORREF color, bool invert) {
     const QRgb pixel = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
     switch (clipKind) {
     case ClipKind::None:
-        FillPixels(*target, r, pixel, invert);
+        FillPixels(*target, Device(r), pixel, invert);
         break;
     case ClipKind::Rect:
         if (!clipRect.isEmpty())
-            FillPixels(*target, r & clipRect, pixel, invert);
+            FillPixels(*target, Device(r & clipRect), pixel, invert);
         break;
     case ClipKind::Region:
         for (const QRect& part : clipRegion)
-            FillPixels(*target, r & part, pixel, invert);
+            FillPixels(*target, Device(r & part), pixel, invert);
         break;
     }
     dirty |= r;
@@ -498,11 +516,16 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* src, int srcX, int sr
     QPainter& p = *m_impl->painter;
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const QImage& source = *src->m_impl->target;
-    const QRect from(srcX, srcY, width, height);
-    if (&source == m_impl->target) // within one surface: read the source before writing
-        p.drawImage(QPoint(x, y), source.copy(from));
-    else
-        p.drawImage(QPoint(x, y), source, from);
+    // In the source's device pixels; the painter places them by the source's density, so a
+    // picture made for the target's density lands pixel for pixel.
+    const QRect from = src->m_impl->Device(QRect(srcX, srcY, width, height));
+    if (&source == m_impl->target) { // within one surface: read the source before writing
+        QImage piece = source.copy(from);
+        piece.setDevicePixelRatio(source.devicePixelRatio());
+        p.drawImage(QPoint(x, y), piece);
+    } else {
+        p.drawImage(QPointF(x, y), source, QRectF(from));
+    }
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     m_impl->dirty |= QRect(x, y, width, height);
     return true;
@@ -562,9 +585,10 @@ CSize CDC::GetTextExtent(const std::string& text) {
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {
-    if (m_impl->target == nullptr || !m_impl->target->valid(x, y))
+    if (m_impl->target == nullptr || !m_impl->Bounds().contains(x, y))
         return 0xFFFFFFFF;
-    return FromQColor(QColor(m_impl->target->pixel(x, y)));
+    const int s = m_impl->scale;
+    return FromQColor(QColor(m_impl->target->pixel(x * s, y * s)));
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {

@@ -47,8 +47,18 @@ struct BitmapImpl {
 
 struct WndImpl;
 
+// A rectangle `scale` times as large, its corner included.
+inline QRect ScaledRect(const QRect& r, int scale) {
+    return scale == 1 ? r
+                      : QRect(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+}
+
+// Surfaces may be made for a screen of higher density: then the image holds `scale` device
+// pixels per unit of the drawing's coordinates (its device pixel ratio), every rectangle and
+// line covers `scale` times as many pixels, and text and pictures use the finer pixels.
 struct DCImpl {
     QImage* target = nullptr;
+    int scale = 1; // device pixels per unit of `target`
     std::unique_ptr<QPainter> painter;
     bool hasBaseClip = false;
     QRegion baseClip; // a paint DC's area to be painted
@@ -85,6 +95,10 @@ struct DCImpl {
     void ApplyClip();
     // Whether the clip in effect lets nothing through.
     bool ClippedAway() const;
+    // A rectangle in the drawing's units as the device pixels it covers.
+    QRect Device(const QRect& r) const { return ScaledRect(r, scale); }
+    // The target's extent in the drawing's units.
+    QRect Bounds() const;
     // Fills with the colour, or inverts when `invert`; marks the area dirty.
     void Fill(const QRect& r, COLORREF color, bool invert = false);
     // The selected font, or the desktop's default one.
@@ -92,5 +106,7 @@ struct DCImpl {
 };
 
 QFont DefaultGuiFont();
+// Device pixels per unit of an image drawn for a screen of that density (1 or more).
+int ImageScale(const QImage& image);
 // Ends every DC of a surface's list (the surface is going away or replacing its image).
 void EndDCs(std::vector<DCImpl*>& dcs);

@@ -1,5 +1,7 @@
 #include "platform/ToolBar.h"
 
+#include "platform/DCImpl.h"
+
 #include "platform/Resources.h"
 #include "platform/WndImpl.h"
 #include "res/ToolBarTable.h"
@@ -89,20 +91,22 @@ QImage AdaptToDesktop(QImage image, const QPalette& palette) {
 }
 
 // A disabled button shows the dark parts of its image embossed: shadow over a highlight one
-// pixel down and right.
+// pixel down and right (one pixel of the drawing: two device pixels in a picture at 2x).
 QPixmap Embossed(const QImage& image, const QPalette& palette) {
     QImage out(image.size(), QImage::Format_ARGB32);
+    out.setDevicePixelRatio(image.devicePixelRatio());
     out.fill(Qt::transparent);
     const QRgb light = palette.color(QPalette::Light).rgba();
     const QRgb shadow = palette.color(QPalette::Dark).rgba();
+    const int d = ImageScale(image);
     auto dark = [&](int x, int y) {
         QRgb c = image.pixel(x, y);
         return qAlpha(c) > 0 && qGray(c) < 0xC0;
     };
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (dark(x, y) && x + 1 < out.width() && y + 1 < out.height())
-                out.setPixel(x + 1, y + 1, light);
+            if (dark(x, y) && x + d < out.width() && y + d < out.height())
+                out.setPixel(x + d, y + d, light);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (dark(x, y))
@@ -150,6 +154,26 @@ bool CToolBar::LoadToolBar(UINT id) {
         strip.height() < res->imageHeight)
         return false;
     strip = AdaptToDesktop(strip, bar->palette());
+    // The pictures drawn for screens of double density, where the program has them; the
+    // buttons show whichever fits the screen they are on.
+    QImage strip2x = LoadResourceImage(res->bitmapId, 2);
+    if (ImageScale(strip2x) == 2 && strip2x.width() >= 2 * buttons * res->imageWidth &&
+        strip2x.height() >= 2 * res->imageHeight)
+        strip2x = AdaptToDesktop(strip2x, bar->palette());
+    else
+        strip2x = QImage();
+    const auto addPictures = [&](QIcon& icon, const QImage& from, int index) {
+        const int s = ImageScale(from);
+        QImage picture =
+            from.copy(index * res->imageWidth * s, 0, res->imageWidth * s, res->imageHeight * s);
+        picture.setDevicePixelRatio(s);
+        QPixmap normal = QPixmap::fromImage(picture);
+        normal.setDevicePixelRatio(s);
+        QPixmap disabled = Embossed(picture, bar->palette());
+        disabled.setDevicePixelRatio(s);
+        icon.addPixmap(normal, QIcon::Normal);
+        icon.addPixmap(disabled, QIcon::Disabled);
+    };
 
     ToolBarImpl* impl = ToolBarImplOf(this);
     for (QToolButton* b : impl->buttons)
@@ -168,11 +192,11 @@ bool CToolBar::LoadToolBar(UINT id) {
             continue;
         }
         m_items.push_back(Item{item.command, TBBS_BUTTON, true});
-        QImage picture = strip.copy(image * res->imageWidth, 0, res->imageWidth, res->imageHeight);
-        ++image;
         QIcon icon;
-        icon.addPixmap(QPixmap::fromImage(picture), QIcon::Normal);
-        icon.addPixmap(Embossed(picture, bar->palette()), QIcon::Disabled);
+        addPictures(icon, strip, image);
+        if (!strip2x.isNull())
+            addPictures(icon, strip2x, image);
+        ++image;
 
         auto* button = new QmToolButton(bar);
         button->setIcon(icon);

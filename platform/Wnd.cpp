@@ -174,13 +174,18 @@ CWnd* WndImpl::FromWidget(const QWidget* w) {
 void WndImpl::EnsureBuffer() {
     if (!canvas)
         return;
+    // In device pixels: on a screen of higher density the map's text and pictures use them all,
+    // while the drawing's coordinates stay the window's.
     QSize size = widget->size();
-    if (backBuffer.size() == size && !backBuffer.isNull())
+    const int scale = std::max(1, qRound(widget->devicePixelRatioF()));
+    if (backBuffer.size() == size * scale && ImageScale(backBuffer) == scale &&
+        !backBuffer.isNull())
         return;
     // DCs open on the old image go on drawing into the new one.
     std::vector<DCImpl*> drawing = openDCs;
     EndDCs(openDCs);
-    backBuffer = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    backBuffer = QImage(size.expandedTo(QSize(1, 1)) * scale, QImage::Format_RGB32);
+    backBuffer.setDevicePixelRatio(scale);
     backBuffer.fill(Qt::white);
     for (DCImpl* dc : drawing)
         dc->Begin(&backBuffer, &openDCs);
@@ -254,7 +259,7 @@ void QmCanvas::paintEvent(QPaintEvent* e) {
     if (impl == nullptr)
         return;
     QPainter p(this);
-    p.drawImage(e->rect(), impl->backBuffer, e->rect());
+    p.drawImage(e->rect(), impl->backBuffer, ScaledRect(e->rect(), ImageScale(impl->backBuffer)));
 }
 
 void QmCanvas::resizeEvent(QResizeEvent*) {

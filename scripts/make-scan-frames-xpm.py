@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Draws the four 128 x 48 frames of the scan animation (a drive, three folders and a
 magnifying glass that moves from the drive over the folders) and writes them as XPM files
-res/scan114.xpm .. res/scan117.xpm. Run it from anywhere; it writes into res/.
+res/scan114.xpm .. res/scan117.xpm, and the same drawing at twice the resolution for screens of
+double density as res/scan114-2x.xpm .. res/scan117-2x.xpm (lines twice as thick, curves
+sampled on the finer pixels). Run it from anywhere; it writes into res/.
 
 Greys 128/192/223 become the desktop's 3-D colours when the program loads the pictures, and the
 top-left colour (the magenta backdrop) becomes the dialog background, so keep those colours for
@@ -34,17 +36,33 @@ PALETTE = {
 
 
 class Canvas:
-    def __init__(self):
-        self.px = [["."] * W for _ in range(H)]
+    """Drawing in the coordinates of the 128 x 48 picture on `scale` device pixels per unit."""
+
+    def __init__(self, scale=1):
+        self.scale = scale
+        self.px = [["."] * (W * scale) for _ in range(H * scale)]
+
+    def dot(self, px, py, c):  # one device pixel
+        if 0 <= px < W * self.scale and 0 <= py < H * self.scale:
+            self.px[py][px] = c
 
     def put(self, x, y, c):
-        if 0 <= x < W and 0 <= y < H:
-            self.px[y][x] = c
+        self.fill(x, y, x, y, c)
 
     def fill(self, x0, y0, x1, y1, c):  # inclusive corners
-        for y in range(y0, y1 + 1):
-            for x in range(x0, x1 + 1):
-                self.put(x, y, c)
+        s = self.scale
+        for py in range(y0 * s, (y1 + 1) * s):
+            for px in range(x0 * s, (x1 + 1) * s):
+                self.dot(px, py, c)
+
+    def covered(self, cx, cy, r, test):
+        """Device pixels whose centres, in picture units, pass `test(squared distance)`."""
+        s = self.scale
+        for py in range((int(cy - r) - 1) * s, (int(cy + r) + 2) * s):
+            for px in range((int(cx - r) - 1) * s, (int(cx + r) + 2) * s):
+                x, y = (px + 0.5) / s - 0.5, (py + 0.5) / s - 0.5
+                if test((x - cx) ** 2 + (y - cy) ** 2):
+                    yield px, py
 
     def frame(self, x0, y0, x1, y1, c):
         self.fill(x0, y0, x1, y0, c)
@@ -53,17 +71,13 @@ class Canvas:
         self.fill(x1, y0, x1, y1, c)
 
     def disc(self, cx, cy, r, c):
-        for y in range(int(cy - r) - 1, int(cy + r) + 2):
-            for x in range(int(cx - r) - 1, int(cx + r) + 2):
-                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
-                    self.put(x, y, c)
+        for px, py in list(self.covered(cx, cy, r, lambda d: d <= r * r)):
+            self.dot(px, py, c)
 
     def ring(self, cx, cy, r_out, r_in, c):
-        for y in range(int(cy - r_out) - 1, int(cy + r_out) + 2):
-            for x in range(int(cx - r_out) - 1, int(cx + r_out) + 2):
-                d = (x - cx) ** 2 + (y - cy) ** 2
-                if r_in * r_in < d <= r_out * r_out:
-                    self.put(x, y, c)
+        for px, py in list(self.covered(cx, cy, r_out,
+                                        lambda d: r_in * r_in < d <= r_out * r_out)):
+            self.dot(px, py, c)
 
     def thick_line(self, x0, y0, x1, y1, width, c):
         steps = int(max(abs(x1 - x0), abs(y1 - y0)) * 2) + 1
@@ -125,8 +139,8 @@ FOLDERS = [(52, 20), (77, 20), (102, 20)]
 GLASS = [(22, 19), (63, 22), (88, 22), (112, 22)]
 
 
-def make_frame(n):
-    cv = Canvas()
+def make_frame(n, scale=1):
+    cv = Canvas(scale)
     drive(cv, light_on=(n % 2 == 0))
     for x, y in FOLDERS:
         folder(cv, x, y)
@@ -136,7 +150,8 @@ def make_frame(n):
 
 def write_xpm(cv, name, path):
     used = sorted({c for row in cv.px for c in row} | {"."}, key=lambda c: (c != ".", c))
-    lines = ["/* XPM */", f"static const char* const {name}[] = {{", f'"{W} {H} {len(used)} 1",']
+    w, h = len(cv.px[0]), len(cv.px)
+    lines = ["/* XPM */", f"static const char* const {name}[] = {{", f'"{w} {h} {len(used)} 1",']
     lines += [f'"{c} c {PALETTE[c]}",' for c in used]
     rows = ['"' + "".join(row) + '"' for row in cv.px]
     lines += [r + "," for r in rows[:-1]] + [rows[-1], "};"]
@@ -149,6 +164,7 @@ def main():
     for n in range(4):
         rid = 114 + n
         write_xpm(make_frame(n), f"scan{rid}_xpm", os.path.join(here, f"scan{rid}.xpm"))
+        write_xpm(make_frame(n, 2), f"scan{rid}_2x_xpm", os.path.join(here, f"scan{rid}-2x.xpm"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Draws the toolbar bitmap res/toolbar103.xpm: ten 44 x 15 button images side by side, each a
-small icon followed by its caption in one or two lines of a tiny pixel font defined below.
+small icon followed by its caption in one or two lines of a tiny pixel font defined below; and
+the same at twice the resolution for screens of double density, res/toolbar103-2x.xpm: the icons
+sampled on the finer pixels, the captions' pixel font enlarged with Scale2x, which rounds its
+diagonals instead of doubling the steps.
 
 Run from the repository root: python3 scripts/make-toolbar-xpm.py
 """
@@ -78,6 +81,9 @@ class Image:
         self.w, self.h = w, h
         self.px = [["."] * w for _ in range(h)]
 
+    def get(self, x, y):
+        return self.px[min(max(y, 0), self.h - 1)][min(max(x, 0), self.w - 1)]
+
     def set(self, x, y, c):
         if 0 <= x < self.w and 0 <= y < self.h:
             self.px[y][x] = c
@@ -91,14 +97,17 @@ class Image:
 
 def shape(icon, inside, fill, outline="k"):
     """Paints the pixels for which inside(x, y) holds, sampled at pixel centres, with `fill`,
-    and those of them that touch an outside pixel with `outline`."""
-    mask = [[inside(x + 0.5, y + 0.5) for x in range(ICON)] for y in range(ICON)]
+    and those of them that touch an outside pixel with `outline`. The icon's coordinates are
+    those of the 13 x 13 icon whatever its resolution."""
+    n = icon.w
+    s = n / ICON
+    mask = [[inside((x + 0.5) / s, (y + 0.5) / s) for x in range(n)] for y in range(n)]
 
     def at(x, y):
-        return 0 <= x < ICON and 0 <= y < ICON and mask[y][x]
+        return 0 <= x < n and 0 <= y < n and mask[y][x]
 
-    for y in range(ICON):
-        for x in range(ICON):
+    for y in range(n):
+        for x in range(n):
             if not mask[y][x]:
                 continue
             edge = not (at(x - 1, y) and at(x + 1, y) and at(x, y - 1) and at(x, y + 1))
@@ -140,8 +149,8 @@ def angle_of(x, y, cx, cy):
     return math.degrees(math.atan2(cy - y, x - cx)) % 360
 
 
-def draw_icon(name):
-    icon = Image(ICON, ICON)
+def draw_icon(name, scale=1):
+    icon = Image(ICON * scale, ICON * scale)
     if name == "open":
         shape(icon, lambda x, y: rect(0, 2, 5, 4)(x, y) or rect(0, 3, 11, 11)(x, y), "o")
         shape(icon, polygon([(3, 6), (13, 6), (10.5, 11), (0, 11)]), "y")
@@ -175,8 +184,7 @@ def draw_icon(name):
         shape(icon, rect(5, 0, 8, 3), "l", "s")
         shape(icon, polygon([(2, 4), (11, 4), (10, 13), (3, 13)]), "l", "s")
         for x in (5, 7):
-            for y in range(6, 11):
-                icon.set(x, y, "s")
+            shape(icon, rect(x, 6, x + 1, 11), "s", None)
     elif name == "setup":
         def gear(x, y):
             r = math.hypot(x - 6.5, y - 6.5)
@@ -207,9 +215,42 @@ def draw_text(image, text, x, top):
         x += len(glyph[0]) + 1
 
 
-def draw_button(icon_name, lines):
+def scale2x(image):
+    """Scale2x (EPX): each pixel becomes four, a corner taking the colour of the two
+    neighbours that meet there when they agree, so diagonal steps become smooth."""
+    out = Image(image.w * 2, image.h * 2)
+    for y in range(image.h):
+        for x in range(image.w):
+            p = image.px[y][x]
+            a, b = image.get(x, y - 1), image.get(x + 1, y)
+            c, d = image.get(x - 1, y), image.get(x, y + 1)
+            corners = [p] * 4
+            if c == a and c != d and a != b:
+                corners[0] = a
+            if a == b and a != c and b != d:
+                corners[1] = b
+            if d == c and d != b and c != a:
+                corners[2] = c
+            if b == d and b != a and d != c:
+                corners[3] = d
+            for i, colour in enumerate(corners):
+                out.set(2 * x + i % 2, 2 * y + i // 2, colour)
+    return out
+
+
+def draw_button(icon_name, lines, scale=1):
+    text = draw_text_image(lines)
+    if scale == 2:
+        image = scale2x(text)
+        image.blit(draw_icon(icon_name, 2), 0, 2)
+    else:
+        image = text
+        image.blit(draw_icon(icon_name), 0, 1)
+    return image
+
+
+def draw_text_image(lines):
     image = Image(IMAGE_W, IMAGE_H)
-    image.blit(draw_icon(icon_name), 0, 1)
     tops = [4] if len(lines) == 1 else [1, 8]
     for line, top in zip(lines, tops):
         width = text_width(line)
@@ -220,22 +261,27 @@ def draw_button(icon_name, lines):
     return image
 
 
-def main():
-    strip = Image(IMAGE_W * len(BUTTONS), IMAGE_H)
+def write_strip(scale, name, filename):
+    strip = Image(IMAGE_W * scale * len(BUTTONS), IMAGE_H * scale)
     for i, (icon_name, lines) in enumerate(BUTTONS):
-        strip.blit(draw_button(icon_name, lines), i * IMAGE_W, 0)
+        strip.blit(draw_button(icon_name, lines, scale), i * IMAGE_W * scale, 0)
     used = sorted({c for row in strip.px for c in row}, key=lambda c: list(COLOURS).index(c))
     out = ["/* XPM */",
            "/* Drawn by scripts/make-toolbar-xpm.py; edit the script, not this file. */",
-           "static const char* const toolbar103_xpm[] = {",
+           "static const char* const %s[] = {" % name,
            '"%d %d %d 1",' % (strip.w, strip.h, len(used))]
     out += ['"%s c %s",' % (c, COLOURS[c]) for c in used]
     out += ['"%s",' % "".join(row) for row in strip.px]
     out[-1] = out[-1].rstrip(",")
     out.append("};")
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "res", "toolbar103.xpm")
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "res", filename)
     with open(path, "w") as f:
         f.write("\n".join(out) + "\n")
+
+
+def main():
+    write_strip(1, "toolbar103_xpm", "toolbar103.xpm")
+    write_strip(2, "toolbar103_2x_xpm", "toolbar103-2x.xpm")
 
 
 if __name__ == "__main__":
