@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test bench deps release debug clean format install uninstall package
+.PHONY: run test bench deps release debug tsan clean format install uninstall package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,13 +17,20 @@ debug: deps
 	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug -DQM_SANITIZE=ON >/dev/null
 	cmake --build build/debug -j $(JOBS)
 
+# The scan and its tests alone, under ThreadSanitizer.
+tsan: deps
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DQM_TSAN=ON -DQM_BENCH=OFF >/dev/null
+	cmake --build build/tsan -j $(JOBS) --target quiltmapper_scan_tests
+
 run: release
 	./build/release/quiltmapper
 
 # A hung test fails after five minutes instead of holding the run; finding no test is a failure.
-test: debug
+test: debug tsan
 	cd build/debug && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
 	  --timeout 300 -j $(JOBS)
+	cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest \
+	  --output-on-failure --no-tests=error --timeout 300 -j $(JOBS)
 
 # Installs under $(DESTDIR)$(PREFIX); build/release/install_manifest.txt lists what went where.
 install: release

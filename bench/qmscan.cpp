@@ -1,8 +1,10 @@
 // The program's own scan without a window, for the scan benchmark: the same CFolderTree::Open
 // the open-drive command runs, with no progress dialog and no parent window.
 //
-//   qmscan DIR      prints the entries found, the bytes recorded and the peak memory
+//   qmscan DIR      prints the entries found, the bytes recorded, the threads the scan chose
+//                   (QM_SCAN_THREADS sets them) and the peak memory
 #include "model/FolderTree.h"
+#include "platform/ScanThreads.h"
 
 #include <cstdio>
 #include <string>
@@ -22,11 +24,13 @@ int main(int argc, char** argv) {
     }
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("entries %llu files %llu folders %llu bytes %llu names %llu peak_rss_kb %ld\n",
+    std::printf("entries %llu files %llu folders %llu bytes %llu names %llu threads %u "
+                "peak_rss_kb %ld\n",
                 static_cast<unsigned long long>(tree.fileCount + tree.folderCount),
                 static_cast<unsigned long long>(tree.fileCount),
                 static_cast<unsigned long long>(tree.folderCount),
                 static_cast<unsigned long long>(tree.root->TotalSize() - tree.freeBytes),
-                static_cast<unsigned long long>(tree.nameStore.Reserved()), usage.ru_maxrss);
+                static_cast<unsigned long long>(tree.nameStore.Reserved()),
+                ScanThreadCount(argv[1]), usage.ru_maxrss);
     return 0;
 }

@@ -1,24 +1,31 @@
 #!/usr/bin/env bash
-# The benchmarks: the scan of /usr and of a generated tree of about a million files, by our
-# scanner (qmscan) and by the reference walker, `du -sxb` and `ncdu -x -o /dev/null`, warm
-# cache, median of several runs; then every Google Benchmark program in the build.
+# The benchmarks: the scan of /usr and of a generated tree of about a million files by our
+# scanner (qmscan) at its own thread count and at one thread, by the reference walkers (one
+# thread, and parallel at our thread count), `du -sxb`, `ncdu -x -o /dev/null` and
+# `gdu -n -p -x`, in interleaved rounds (medians), warm cache; then the generated tree with a
+# cold cache where /proc/sys/vm/drop_caches can be written; then the thread-count curve of our
+# scan and the parallel reference; then every Google Benchmark program in the build.
 #
 #   bench/run.sh BUILD_DIR
 #
-# QM_BENCH_TREE  where the generated tree lives (default /tmp/qm-bench-tree); made once, reused
-# QM_BENCH_RUNS  timed runs per tool and tree (default 5)
-# QM_BENCH_DIRS  the trees to scan (default "/usr $QM_BENCH_TREE")
+# QM_BENCH_TREE   where the generated tree lives (default /tmp/qm-bench-tree); made once, reused
+# QM_BENCH_RUNS   timed warm rounds per tree (default 5)
+# QM_BENCH_COLD   timed cold rounds (default 3; 0 leaves the cold runs out)
+# QM_BENCH_DIRS   the trees to scan warm (default "/usr $QM_BENCH_TREE")
+# QM_BENCH_CURVE  thread counts of the curve (default "1 2 4 8 16"; empty leaves it out)
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
 bin="$build/bench"
 tree=${QM_BENCH_TREE:-/tmp/qm-bench-tree}
 runs=${QM_BENCH_RUNS:-5}
+coldRuns=${QM_BENCH_COLD:-3}
 dirs=${QM_BENCH_DIRS:-"/usr $tree"}
+curve=${QM_BENCH_CURVE-"1 2 4 8 16"}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in "$bin/qmscan" "$bin/refwalk" "$bin/gentree" /usr/bin/time; do
+for tool in "$bin/qmscan" "$bin/refwalk" "$bin/prefwalk" "$bin/gentree" /usr/bin/time; do
     [ -x "$tool" ] || { echo "missing $tool (make bench builds and installs it)" >&2; exit 1; }
 done
 
@@ -67,72 +74,159 @@ ncdu_browser_peak() {
     echo "${kb:-0}"
 }
 
-tools=(qmscan refwalk du ncdu)
+# The thread count our scan chooses here (QM_SCAN_THREADS, if set, included); the parallel
+# reference runs with the same.
+threads=$("$bin/qmscan" /usr | awk '{ for (i = 1; i < NF; ++i) if ($i == "threads") print $(i + 1) }')
+
+tools=(qmscan qmscan1 refwalk prefwalk du ncdu gdu)
 command_of() {
     case $1 in
     qmscan) echo "$bin/qmscan" ;;
+    qmscan1) echo "env QM_SCAN_THREADS=1 $bin/qmscan" ;;
     refwalk) echo "$bin/refwalk" ;;
+    prefwalk) echo "$bin/prefwalk" ;;
     du) echo "du -sxb" ;;
     ncdu) echo "ncdu -0 -x -o /dev/null" ;;
+    gdu) echo "gdu -n -p -x" ;;
     esac
 }
+# Arguments after the folder (the parallel reference's thread count).
+extra_of() {
+    case $1 in
+    prefwalk) echo "$threads" ;;
+    esac
+}
+label_of() {
+    case $1 in
+    qmscan) echo "qmscan (ours, $threads threads)" ;;
+    qmscan1) echo "qmscan (ours, 1 thread)" ;;
+    refwalk) echo "refwalk (1 thread)" ;;
+    prefwalk) echo "prefwalk ($threads threads)" ;;
+    du) echo "du -sxb" ;;
+    ncdu) echo "ncdu -x -o /dev/null" ;;
+    gdu) echo "gdu -n -p -x (all threads)" ;;
+    esac
+}
+have() {
+    case $1 in
+    du | ncdu | gdu) command -v "$1" >/dev/null ;;
+    *) true ;;
+    esac
+}
+present=()
+for t in "${tools[@]}"; do
+    if have "$t"; then present+=("$t"); else echo "($t is not installed: left out)"; fi
+done
 
 mkdir -p "$work/empty"
 declare -A base
-for t in "${tools[@]}"; do
-    base[$t]=$(measure $(command_of "$t") "$work/empty" | awk '{ print $2 }')
+for t in "${present[@]}"; do
+    base[$t]=$(measure $(command_of "$t") "$work/empty" $(extra_of "$t") | awk '{ print $2 }')
 done
+
+# Drops the page cache, the folder and inode caches with it; false where that is not allowed.
+drop_caches() {
+    sync
+    { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null
+}
+
+# Round by round over every tool, so that a busy moment of the machine falls on every tool
+# alike: `rounds` timed rounds of the tools on `dir`, cold (caches dropped before each run) or
+# warm, into $work/TOOL.times and .peaks.
+rounds() {
+    local dir=$1 count=$2 cold=$3
+    for t in "${present[@]}"; do
+        : >"$work/$t.times"
+        : >"$work/$t.peaks"
+    done
+    for _ in $(seq 1 "$count"); do
+        for t in "${present[@]}"; do
+            [ "$cold" = 1 ] && drop_caches
+            read -r s kb < <(measure $(command_of "$t") "$dir" $(extra_of "$t"))
+            echo "$s" >>"$work/$t.times"
+            echo "$kb" >>"$work/$t.peaks"
+        done
+    done
+}
+
+# The table of one tree: median wall time, our scan's time over the tool's, memory per entry.
+table() {
+    local entries=$1 browser=$2
+    declare -A wall rss
+    for t in "${present[@]}"; do
+        wall[$t]=$(median <"$work/$t.times")
+        rss[$t]=$(median <"$work/$t.peaks")
+    done
+    printf '%-34s %9s %9s %9s %10s %9s %12s\n' tool "median s" "qm/tool" "qm1/tool" "peak MiB" \
+        "B/entry" "B/entry>base"
+    for t in "${present[@]}"; do
+        awk -v n="$(label_of "$t")" -v s="${wall[$t]}" -v q="${wall[qmscan]}" \
+            -v q1="${wall[qmscan1]}" -v kb="${rss[$t]}" -v b="${base[$t]}" -v e="$entries" \
+            'BEGIN { printf "%-34s %9.3f %9.3f %9.3f %10.1f %9.1f %12.1f\n", n, s, q / s, q1 / s,
+                     kb / 1024, kb * 1024 / e, (kb - b) * 1024 / e }'
+    done
+    if [ "$browser" -gt 0 ]; then
+        awk -v n="ncdu -x (browser, tree)" -v kb="$browser" -v b="${base[ncdu]}" -v e="$entries" \
+            'BEGIN { printf "%-34s %9s %9s %9s %10.1f %9.1f %12.1f\n", n, "-", "-", "-",
+                     kb / 1024, kb * 1024 / e, (kb - b) * 1024 / e }'
+        awk -v q="${rss[qmscan]}" -v qb="${base[qmscan]}" -v n="$browser" -v nb="${base[ncdu]}" \
+            'BEGIN { printf "memory per entry, ours / ncdu browser: %.2f (peak), %.2f (above base)\n",
+                     q / n, (q - qb) / (n - nb) }'
+    fi
+    awk -v a="${rss[qmscan]}" -v b="${rss[qmscan1]}" \
+        'BEGIN { printf "peak memory, ours at %s threads / ours at 1 thread: %.3f\n", "'"$threads"'", a / b }'
+}
 
 for dir in $dirs; do
     "$bin/qmscan" "$dir" >"$work/qm.txt" # also warms the cache
     entries=$(awk '{ print $2 }' "$work/qm.txt")
     echo
-    echo "== $dir: $entries entries (files and folders), $runs runs each, warm cache =="
-    declare -A wall rss
-    for t in "${tools[@]}"; do
-        measure $(command_of "$t") "$dir" >/dev/null # warm-up
-        : >"$work/$t.times"
-        : >"$work/$t.peaks"
+    echo "== $dir: $entries entries (files and folders), $runs rounds, warm cache =="
+    for t in "${present[@]}"; do
+        measure $(command_of "$t") "$dir" $(extra_of "$t") >/dev/null # warm-up
     done
-    # Round by round, so that a busy moment of the machine falls on every tool alike.
+    rounds "$dir" "$runs" 0
+    table "$entries" "$(ncdu_browser_peak "$dir")"
+done
+
+if [ "$coldRuns" -gt 0 ]; then
+    if drop_caches; then
+        entries=$("$bin/qmscan" "$tree" | awk '{ print $2 }')
+        echo
+        echo "== $tree: $entries entries, $coldRuns rounds, cold cache (dropped before each run) =="
+        rounds "$tree" "$coldRuns" 1
+        table "$entries" 0
+    else
+        echo
+        echo "(no cold runs: /proc/sys/vm/drop_caches cannot be written here)"
+    fi
+fi
+
+if [ -n "$curve" ]; then
+    entries=$("$bin/qmscan" "$tree" | awk '{ print $2 }')
+    echo
+    echo "== $tree: thread-count curve, warm cache, median of $runs interleaved rounds =="
+    printf '%8s %12s %12s %14s\n' threads "qmscan s" "prefwalk s" "qmscan/pref"
+    for n in $curve; do
+        : >"$work/q$n.times"
+        : >"$work/p$n.times"
+    done
     for _ in $(seq 1 "$runs"); do
-        for t in "${tools[@]}"; do
-            read -r s kb < <(measure $(command_of "$t") "$dir")
-            echo "$s" >>"$work/$t.times"
-            echo "$kb" >>"$work/$t.peaks"
+        for n in $curve; do
+            measure env QM_SCAN_THREADS="$n" "$bin/qmscan" "$tree" | awk '{ print $1 }' >>"$work/q$n.times"
+            measure "$bin/prefwalk" "$tree" "$n" | awk '{ print $1 }' >>"$work/p$n.times"
         done
     done
-    for t in "${tools[@]}"; do
-        wall[$t]=$(median <"$work/$t.times")
-        rss[$t]=$(median <"$work/$t.peaks")
+    for n in $curve; do
+        awk -v n="$n" -v q="$(median <"$work/q$n.times")" -v p="$(median <"$work/p$n.times")" \
+            'BEGIN { printf "%8d %12.3f %12.3f %14.3f\n", n, q, p, q / p }'
     done
-    ncdu_tree=$(ncdu_browser_peak "$dir")
-
-    printf '%-26s %10s %10s %11s %11s %13s\n' tool "median s" "qm/tool" "peak MiB" "B/entry" \
-        "B/entry>base"
-    row() {
-        local name=$1 s=$2 kb=$3 b=$4
-        awk -v n="$name" -v s="$s" -v q="${wall[qmscan]}" -v kb="$kb" -v b="$b" -v e="$entries" \
-            'BEGIN { printf "%-26s %10s %10s %11.1f %11.1f %13.1f\n", n,
-                     (s == "" ? "-" : sprintf("%.3f", s)),
-                     (s == "" ? "-" : sprintf("%.3f", q / s)),
-                     kb / 1024, kb * 1024 / e, (kb - b) * 1024 / e }'
-    }
-    row "qmscan (ours)" "${wall[qmscan]}" "${rss[qmscan]}" "${base[qmscan]}"
-    row "refwalk (reference)" "${wall[refwalk]}" "${rss[refwalk]}" "${base[refwalk]}"
-    row "du -sxb" "${wall[du]}" "${rss[du]}" "${base[du]}"
-    row "ncdu -x -o /dev/null" "${wall[ncdu]}" "${rss[ncdu]}" "${base[ncdu]}"
-    if [ "$ncdu_tree" -gt 0 ]; then
-        row "ncdu -x (browser, tree)" "" "$ncdu_tree" "${base[ncdu]}"
-        awk -v q="${rss[qmscan]}" -v qb="${base[qmscan]}" -v n="$ncdu_tree" -v nb="${base[ncdu]}" \
-            'BEGIN { printf "memory per entry, ours / ncdu browser: %.2f (peak), %.2f (above base)\n",
-                     q / n, (q - qb) / (n - nb) }'
-    fi
-    unset wall rss
-done
+fi
 echo
-echo "B/entry: peak resident memory / entries; B/entry>base: the same above each tool's peak on"
-echo "an empty folder (for qmscan mostly the mapped libraries of the GUI toolkit)."
+echo "qm/tool: our scan's median wall time over the tool's (below 1: ours is faster); qm1/tool:"
+echo "the same for our scan at one thread. B/entry: peak resident memory / entries;"
+echo "B/entry>base: the same above each tool's peak on an empty folder (for qmscan mostly the"
+echo "mapped libraries of the GUI toolkit)."
 
 for b in "$bin"/*_bench; do
     [ -x "$b" ] || continue

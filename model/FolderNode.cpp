@@ -111,12 +111,10 @@ void FolderNode::AddStored(char* storedName, std::uint64_t size, FolderNode* chi
         Grow();
     names[count] = storedName;
     children[count] = child;
+    sizes[count] = size;
     if (child == nullptr) {
-        sizes[count] = size;
         filesSize += size;
     } else {
-        size = child->filesSize + child->foldersSize;
-        sizes[count] = size;
         foldersSize += size;
         child->parent = this;
         child->indexInParent = static_cast<std::int32_t>(count);
@@ -148,7 +146,7 @@ void FolderNode::AddFile(CFolderTree* tree, const char* name, std::uint32_t leng
 
 std::uint32_t FolderNode::AddFolder(const char* name, std::uint32_t length, FolderNode* child,
                                     bool nameRule) {
-    AddStored(StoreName(name, length, nameRule), 0, child);
+    AddStored(StoreName(name, length, nameRule), child->filesSize + child->foldersSize, child);
     return count;
 }
 

@@ -43,9 +43,10 @@ struct FolderNode {
     // Returns the new `count`.
     std::uint32_t AddFolder(const char* name, std::uint32_t length, FolderNode* child,
                             bool nameRule = true);
-    // Appends an entry whose name is already stored where this record's names live (its
-    // arena); a file when `child` is null, else a subfolder entry sized by the child's totals
-    // at this moment, whose ownership passes to this record. Counts nothing in the tree.
+    // Appends an entry of `size` bytes whose name is already stored where this record's names
+    // live (its arena): a file when `child` is null, else a subfolder entry whose child passes
+    // to this record (the child itself is not read: it may still be filled on another thread;
+    // SumSubfolders sizes such entries later). Counts nothing in the tree.
     void AddStored(char* storedName, std::uint64_t size, FolderNode* child);
     // Room for `slots` entries in all (never less than `count`), so appending that many grows
     // nothing.

@@ -6,6 +6,7 @@
 #include "model/NameArena.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
+#include "platform/ScanThreads.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@
 
 namespace {
 constexpr std::uint32_t kReportMs = 200;
+constexpr const char* kWorkerName = "qm-scan";
 // How long the user-interface thread waits between turns of running the queued events.
 constexpr std::uint32_t kPollMs = 10;
 // Pieces of one folder waiting to be sized, per worker, before its reader sizes the next
@@ -81,7 +83,6 @@ struct alignas(64) Worker {
     std::atomic<std::uint64_t> files{0};
     std::atomic<std::uint64_t> folders{0};
     std::atomic<std::uint64_t> bytes{0};
-    std::vector<Job*> found;
 };
 } // namespace
 
@@ -115,7 +116,6 @@ struct CParallelScan::Shared {
         }
         wake.notify_one();
     }
-    void PushFound(Worker& worker);
     void WorkerLoop(Worker& worker);
     void OpenAndList(Worker& worker, Job& job);
     void SizeBatch(Worker& worker, Job& job, CDirectorySearch::Batch& batch, Piece* piece);
@@ -143,22 +143,6 @@ CParallelScan::~CParallelScan() {
 
 void CParallelScan::SetTaskHookForTesting(std::function<void()> hook) {
     TaskHook() = std::move(hook);
-}
-
-void CParallelScan::Shared::PushFound(Worker& worker) {
-    if (worker.found.empty())
-        return;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        // Last found on top of the stack is taken first: near depth first, few folders open.
-        for (auto it = worker.found.rbegin(); it != worker.found.rend(); ++it)
-            tasks.push_back(Task{*it, nullptr});
-    }
-    if (worker.found.size() == 1)
-        wake.notify_one();
-    else
-        wake.notify_all();
-    worker.found.clear();
 }
 
 void CParallelScan::Shared::WorkerLoop(Worker& worker) {
@@ -294,7 +278,8 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
             found->pathLength = job.pathLength + item.length + 1;
             job.pending.fetch_add(1, std::memory_order_relaxed);
             job.searchUsers.fetch_add(1, std::memory_order_relaxed);
-            worker.found.push_back(found);
+            // At once, not after the piece: with a cold cache every idle worker helps.
+            Push(Task{found, nullptr});
         } else {
             continue;
         }
@@ -306,7 +291,6 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
     worker.files.fetch_add(files, std::memory_order_relaxed);
     worker.folders.fetch_add(folders, std::memory_order_relaxed);
     worker.bytes.fetch_add(bytes, std::memory_order_relaxed);
-    PushFound(worker);
 }
 
 void CParallelScan::Shared::PieceDone(Job& job) {
@@ -413,7 +397,10 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
     for (std::uint32_t i = 0; i < s.threads; ++i) {
         Worker* worker = &s.workers[i];
         try {
-            threads.emplace_back([&s, worker] { s.WorkerLoop(*worker); });
+            threads.emplace_back([&s, worker] {
+                NameCurrentThread(kWorkerName);
+                s.WorkerLoop(*worker);
+            });
         } catch (const std::system_error&) {
             break; // no more threads to be had: the ones there do the work
         }

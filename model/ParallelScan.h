@@ -12,7 +12,7 @@
 // The calling (user-interface) thread keeps the window system running meanwhile, reports to
 // the progress dialog every 200 ms (a folder being read, the counts, the bytes found) and
 // passes the dialog's Cancel on to the workers, which stop at their next item. Every worker
-// has ended when Run returns, cancelled or not.
+// has ended when Run returns, cancelled or not. Workers are threads named "qm-scan".
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -123,6 +124,10 @@ std::uint32_t ChooseScanThreads(std::uint32_t cores, bool rotational, const char
     if (rotational || cores == 0)
         return 1;
     return cores > kThreadCap ? kThreadCap : cores;
+}
+
+void NameCurrentThread(const char* name) {
+    pthread_setname_np(pthread_self(), name);
 }
 
 bool IsRotationalDevice(const std::string& sysRoot, std::uint32_t major, std::uint32_t minor) {

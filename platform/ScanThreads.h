@@ -20,6 +20,10 @@ std::uint32_t ScanThreadCount(const char* path);
 // not a whole number from 1 up is ignored), `cores` the processors this process may run on.
 std::uint32_t ChooseScanThreads(std::uint32_t cores, bool rotational, const char* setting);
 
+// Names the calling thread (at most 15 characters show), so the scan's workers can be told
+// apart from the window system's in a debugger, in `top -H` and in tests.
+void NameCurrentThread(const char* name);
+
 // True when the file system holding `path` lies on a rotating disk.
 bool IsOnRotationalDisk(const char* path);
 // The same for the block device major:minor, with the kernel's device tree mounted at

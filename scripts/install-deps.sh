@@ -12,7 +12,7 @@ packages=(
   python3 desktop-file-utils appstream man-db
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(time tmux gdu)
+  packages+=(time tmux gdu linux-perf)
 fi
 
 missing=()

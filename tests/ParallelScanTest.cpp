@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -36,22 +37,49 @@ struct Fixture {
     std::string dir;
 };
 
-int CountIn(const char* folder) {
+// The scan's worker threads (by their name) and the folders this process has open.
+int ScanThreadsRunning() {
     int n = 0;
-    if (DIR* dir = opendir(folder)) {
-        while (dirent* entry = readdir(dir))
-            n += entry->d_name[0] != '.' ? 1 : 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::string comm = std::string("/proc/self/task/") + entry->d_name + "/comm";
+            char name[32] = {};
+            if (FILE* file = std::fopen(comm.c_str(), "r")) {
+                n += std::fgets(name, sizeof name, file) != nullptr &&
+                             std::string(name) == "qm-scan\n"
+                         ? 1
+                         : 0;
+                std::fclose(file);
+            }
+        }
         closedir(dir);
     }
     return n;
 }
-
-// Threads and open descriptors of this process.
-int Threads() {
-    return CountIn("/proc/self/task");
+// The workers still listed a moment after they were joined: the kernel may list a thread for
+// an instant after it has ended.
+int ScanThreadsLeft() {
+    int left = ScanThreadsRunning();
+    for (int i = 0; i < 2000 && left > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        left = ScanThreadsRunning();
+    }
+    return left;
 }
-int Descriptors() {
-    return CountIn("/proc/self/fd");
+int OpenFolders() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir)) {
+            struct stat st {};
+            std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            if (entry->d_name[0] != '.' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                ++n;
+        }
+        closedir(dir);
+    }
+    return n - 1; // the listing of /proc/self/fd itself
 }
 
 void WriteFile(const std::string& path, std::uint64_t bytes) {
@@ -186,15 +214,7 @@ TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
     ScanThreads setting("4");
     FastClock clock;
     CFolderTree tree;
-    {
-        // A whole scan first: the window system starts threads of its own with the first window.
-        CFolderDialog first;
-        ASSERT_TRUE(tree.Open(f.dir, true, nullptr, &first));
-        EXPECT_EQ(tree.fileCount, 400u);
-        EXPECT_EQ(tree.folderCount, 8u);
-    }
-    const int threadsBefore = Threads();
-    const int descriptorsBefore = Descriptors();
+    const int foldersBefore = OpenFolders();
     CancelDuringWalk dialog;
     // The second task waits for the Cancel, so the walk is still going when it comes.
     std::atomic<int> tasks{0};
@@ -210,10 +230,15 @@ TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
     EXPECT_TRUE(tree.rootPath.empty());
     EXPECT_EQ(tree.freeSpaceName, nullptr);
     EXPECT_EQ(tree.nameStore.Reserved(), 0u);
-    EXPECT_EQ(Threads(), threadsBefore);
-    EXPECT_EQ(Descriptors(), descriptorsBefore);
+    EXPECT_EQ(ScanThreadsLeft(), 0);
+    EXPECT_EQ(OpenFolders(), foldersBefore);
 
     EXPECT_FALSE(dialog.IsWindow());
+
+    // The next scan starts afresh and is whole.
+    ASSERT_TRUE(tree.Open(f.dir, true, nullptr));
+    EXPECT_EQ(tree.fileCount, 400u);
+    EXPECT_EQ(tree.folderCount, 8u);
 }
 
 // A window standing in for the main window.
@@ -247,17 +272,10 @@ TEST(ParallelScan, ClosingTheMainWindowEndsTheScan) {
             MakeFile(sub + "/f" + std::to_string(i), 4096);
     }
     FastClock clock;
-    {
-        // The window system starts threads of its own with the first window and events.
-        CFolderTree whole;
-        CFolderDialog first;
-        ASSERT_TRUE(whole.Open(f.dir, true, nullptr, &first));
-    }
     for (const char* threads : {"1", "4"}) {
         ScanThreads setting(threads);
         MainWindow main;
         ASSERT_TRUE(main.Make());
-        const int threadsBefore = Threads();
         ClosingDialog dialog;
         dialog.main = &main;
         CFolderTree tree;
@@ -272,7 +290,7 @@ TEST(ParallelScan, ClosingTheMainWindowEndsTheScan) {
         EXPECT_FALSE(main.IsWindow()) << threads;
         EXPECT_FALSE(dialog.IsWindow()) << threads;
         EXPECT_EQ(tree.root, nullptr) << threads;
-        EXPECT_EQ(Threads(), threadsBefore) << threads;
+        EXPECT_EQ(ScanThreadsLeft(), 0) << threads;
     }
 }
 
