@@ -44,16 +44,31 @@ private:
     QString m_whole;
 };
 
-struct StaticImpl : WndImpl {
+// A control whose text may need more room than its template gives it, as the dialog's font is
+// not the one the templates were laid out for: it grows to the right as far as its parent's
+// client area reaches, or back to its own width.
+struct FittingImpl : WndImpl {
     int templateWidth = 0;
+    virtual int NeededWidth() const = 0;
+    void FitText() {
+        int need = NeededWidth();
+        int width = templateWidth;
+        if (need > templateWidth && widget->parentWidget() != nullptr)
+            width = std::max(templateWidth,
+                             std::min(need, widget->parentWidget()->width() - widget->x()));
+        if (width != widget->width())
+            widget->resize(width, widget->height());
+    }
+};
+
+struct StaticImpl : FittingImpl {
     bool pathEllipsis = false;
     void SetText(const QString& text) override {
         if (pathEllipsis) {
             static_cast<PathLabel*>(widget)->SetWholeText(text);
             return;
         }
-        auto* label = static_cast<QLabel*>(widget);
-        label->setText(text);
+        static_cast<QLabel*>(widget)->setText(text);
         FitText();
     }
     QString Text() const override {
@@ -61,25 +76,23 @@ struct StaticImpl : WndImpl {
             return static_cast<PathLabel*>(widget)->WholeText();
         return static_cast<QLabel*>(widget)->text();
     }
-
-    // Grows the label to its text's width (never beyond the parent), or back to its own width.
-    void FitText() {
+    int NeededWidth() const override {
         auto* label = static_cast<QLabel*>(widget);
-        int need = QFontMetrics(label->font()).horizontalAdvance(label->text());
-        int width = templateWidth;
-        if (need > templateWidth && label->parentWidget() != nullptr)
-            width = std::max(templateWidth,
-                             std::min(need, label->parentWidget()->width() - label->x()));
-        if (width != label->width())
-            label->resize(width, label->height());
+        return QFontMetrics(label->font()).horizontalAdvance(label->text());
     }
 };
 
-struct ButtonImpl : WndImpl {
+// Check boxes fit their box and text; push buttons keep their size and centre the text.
+struct ButtonImpl : FittingImpl {
+    bool checkBox = false;
     void SetText(const QString& text) override {
         static_cast<QAbstractButton*>(widget)->setText(text);
+        FitText();
     }
     QString Text() const override { return static_cast<QAbstractButton*>(widget)->text(); }
+    int NeededWidth() const override {
+        return checkBox ? widget->sizeHint().width() : templateWidth;
+    }
 };
 
 // A widget of the layer's own kind behind `wnd`, null without a window.
@@ -137,8 +150,10 @@ bool CButton::Create(const char* text, DWORD style, const CRect& rect, CWnd* par
         return false;
     auto* impl = new ButtonImpl;
     impl->wnd = this;
+    impl->templateWidth = std::max(rect.Width(), 0);
+    impl->checkBox = IsCheckBox(style);
     QAbstractButton* button = nullptr;
-    if (IsCheckBox(style)) {
+    if (impl->checkBox) {
         button = new QCheckBox(parent->Impl()->widget);
     } else {
         auto* push = new QPushButton(parent->Impl()->widget);

@@ -188,6 +188,15 @@ TEST(Dialog, LabelsAreNotCutOff) {
     EXPECT_EQ(count->x() + count->width(), client.Width());
     EXPECT_EQ(path->width(), pathWidth);
     EXPECT_EQ(dlg.GetDlgItem(1001)->GetWindowText(), std::string(400, 'x'));
+
+    // Check boxes too show their whole text.
+    CDialog settings;
+    ASSERT_TRUE(settings.Create(119, nullptr));
+    for (CWnd* c : settings.Children()) {
+        if (auto* box = qobject_cast<QCheckBox*>(c->Impl()->widget)) {
+            EXPECT_GE(box->width(), box->sizeHint().width()) << c->GetWindowText();
+        }
+    }
 }
 
 TEST(Dialog, ProgressBarKeepsItsPositionInRange) {
