@@ -95,9 +95,9 @@ public:
     // Goes on with a suspended listing: reopens it as the folder `path` below the open `parent`
     // (one name, or several separated by "/", each opened as OpenChild opens one) or, with a
     // null parent, as the root at `path` (as OpenRoot), and checks that it is the same folder
-    // as before. False when it cannot be reopened, is another
-    // folder now or its place is lost; the listing then stays suspended (RanOutOfDescriptors
-    // tells whether to try again) until Close.
+    // as before. False when it cannot be reopened, is another folder now or its place is lost;
+    // the listing then stays suspended (RanOutOfDescriptors tells whether to try again) until
+    // Close. A listing read through ReadBatch is not suspended.
     bool Resume(const CDirectorySearch* parent, const char* path);
 
     // The next item, "." and ".." included, in the order the file system lists them. Items that

@@ -52,10 +52,10 @@ void CDirectoryWalk::Leave() {
 }
 
 bool CDirectoryWalk::OpenLevel(CDirectorySearch& level, const CDirectorySearch* parent,
-                               const char* name, bool resume) {
+                               const char* path, bool resume) {
     if (resume)
-        return level.Resume(parent, name);
-    return parent == nullptr ? level.OpenRoot(name) : level.OpenChild(*parent, name);
+        return level.Resume(parent, path);
+    return parent == nullptr ? level.OpenRoot(path) : level.OpenChild(*parent, path);
 }
 
 // Opens level `depth` below the open level `parent` (kNoLevel: the root, by its path), giving

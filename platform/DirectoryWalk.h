@@ -3,8 +3,9 @@
 //
 // The walk has no limit of depth or path length and needs a bounded number of descriptors
 // however deep it goes: it keeps at most kOpenFolders listings open and suspends the shallowest
-// of them when it needs another; a suspended folder is reopened name by name from its nearest
-// open ancestor (or from the root's path), each folder checked to be the one listed before.
+// of them when it needs another. A suspended folder is reopened below its nearest open ancestor
+// (or from the root's path) by the names between them, never through a link or into another
+// mount, and checked by device and inode to be the folder it was listing.
 // When the process runs out of descriptors it gives back more of them and tries again, so a
 // folder is listed as empty only when it really cannot be read.
 // A walk is used by one thread at a time and shares nothing with other walks.
@@ -47,15 +48,13 @@ public:
     // The deepest folder's name as it was entered (empty for the root) and its length.
     const char* Name() const { return m_path.data() + m_nameAt[m_depth]; }
     std::uint32_t NameLength() const;
-    // Listings open now (for tests of the bound).
-    std::uint32_t OpenListings() const { return m_open; }
 
 protected:
-    // Opens level `depth` (below `parent`, null for the root) as the folder `name`; with
-    // `resume` it goes on with its suspended listing. The one place the walk asks the file
-    // system for a folder.
+    // Opens `level` as the folder `path` below `parent` (null: the root, `path` its path); with
+    // `resume` it goes on with its suspended listing, and `path` may hold several names joined
+    // by "/". The one place the walk asks the file system for a folder.
     virtual bool OpenLevel(CDirectorySearch& level, const CDirectorySearch* parent,
-                           const char* name, bool resume);
+                           const char* path, bool resume);
 
 private:
     static constexpr std::uint32_t kNoLevel = ~std::uint32_t{0};
