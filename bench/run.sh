@@ -4,7 +4,8 @@
 # thread, and parallel at our thread count), `du -sxb`, `ncdu -x -o /dev/null` and
 # `gdu -n -p -x`, in interleaved rounds (medians), warm cache; then the generated tree with a
 # cold cache where /proc/sys/vm/drop_caches can be written; then the thread-count curve of our
-# scan and the parallel reference; then every Google Benchmark program in the build.
+# scan and the parallel reference; the import and export of the generated tree's scan file
+# against ncdu's; then every Google Benchmark program in the build.
 #
 #   bench/run.sh BUILD_DIR
 #
@@ -25,7 +26,8 @@ curve=${QM_BENCH_CURVE-"1 2 4 8 16"}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in "$bin/qmscan" "$bin/refwalk" "$bin/prefwalk" "$bin/gentree" /usr/bin/time; do
+for tool in "$bin/qmscan" "$bin/qmimport" "$bin/refwalk" "$bin/prefwalk" "$bin/gentree" \
+    "$build/quiltmapper" /usr/bin/time; do
     [ -x "$tool" ] || { echo "missing $tool (make bench builds and installs it)" >&2; exit 1; }
 done
 
@@ -227,6 +229,54 @@ echo "qm/tool: our scan's median wall time over the tool's (below 1: ours is fas
 echo "the same for our scan at one thread. B/entry: peak resident memory / entries;"
 echo "B/entry>base: the same above each tool's peak on an empty folder (for qmscan mostly the"
 echo "mapped libraries of the GUI toolkit)."
+
+# Scan files, on the generated tree: our import of our export of it against our one-thread
+# scan of the tree and against ncdu reading the same file; our export against ncdu's.
+file="$work/tree.json"
+QM_SCAN_THREADS=1 "$build/quiltmapper" --export "$file" "$tree"
+gzip -1 -c "$file" >"$file.gz"
+sf_tools=(import import_gz scan1 ncdu_f export export1 ncdu_o)
+sf_command() {
+    case $1 in
+    import) echo "$bin/qmimport $file" ;;
+    import_gz) echo "$bin/qmimport $file.gz" ;;
+    scan1) echo "env QM_SCAN_THREADS=1 $bin/qmscan $tree" ;;
+    ncdu_f) echo "ncdu -0 -f $file -o /dev/null" ;;
+    export) echo "$build/quiltmapper --export /dev/null $tree" ;;
+    export1) echo "env QM_SCAN_THREADS=1 $build/quiltmapper --export /dev/null $tree" ;;
+    ncdu_o) echo "ncdu -0 -x -o /dev/null $tree" ;;
+    esac
+}
+echo
+echo "== scan files of $tree: $(wc -c <"$file") bytes ($(wc -c <"$file.gz") gzip -1), $runs runs each =="
+declare -A sf
+for t in "${sf_tools[@]}"; do
+    measure $(sf_command "$t") >/dev/null # warm-up
+    : >"$work/sf-$t.times"
+done
+for _ in $(seq 1 "$runs"); do
+    for t in "${sf_tools[@]}"; do
+        read -r s _ < <(measure $(sf_command "$t"))
+        echo "$s" >>"$work/sf-$t.times"
+    done
+done
+for t in "${sf_tools[@]}"; do
+    sf[$t]=$(median <"$work/sf-$t.times")
+done
+printf '%-46s %10s\n' tool "median s"
+sf_row() { printf '%-46s %10.3f\n' "$1" "$2"; }
+sf_row "qmimport FILE (ours)" "${sf[import]}"
+sf_row "qmimport FILE.gz (ours)" "${sf[import_gz]}"
+sf_row "qmscan, one thread (ours)" "${sf[scan1]}"
+sf_row "ncdu -f FILE -o /dev/null" "${sf[ncdu_f]}"
+sf_row "quiltmapper --export /dev/null (ours)" "${sf[export]}"
+sf_row "quiltmapper --export, one thread (ours)" "${sf[export1]}"
+sf_row "ncdu -x -o /dev/null" "${sf[ncdu_o]}"
+awk -v i="${sf[import]}" -v s="${sf[scan1]}" -v n="${sf[ncdu_f]}" -v e="${sf[export]}" \
+    -v e1="${sf[export1]}" -v o="${sf[ncdu_o]}" \
+    'BEGIN { printf "import / one-thread scan: %.3f (at most 1.5)\n", i / s;
+             printf "import / ncdu -f: %.3f (at most 1)\n", i / n;
+             printf "export / ncdu -o: %.3f, one thread %.3f (at most 1)\n", e / o, e1 / o }'
 
 for b in "$bin"/*_bench; do
     [ -x "$b" ] || continue
