@@ -1,6 +1,7 @@
 // Scan files in the running application: chosen with the drive picker's "Open Scan File..."
 // button or named with --import, shown from their root with the file's name in the title and no
-// free space; Rescan, Run / Open and Delete do nothing to a tree that is not on this machine; a
+// free space; Rescan, Run / Open and Delete (buttons, menu items, commands and the double-click)
+// do nothing to a tree that is not on this machine; a
 // damaged file is told in a message box and leaves the map as it was.
 #include "ConfigHome.h"
 #include "ScanFixture.h"
@@ -12,6 +13,7 @@
 #include "model/FolderTree.h"
 #include "platform/Controls.h"
 #include "platform/FileDialog.h"
+#include "platform/Menu.h"
 #include "platform/Shell.h"
 #include "platform/Trash.h"
 #include "platform/WndImpl.h"
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -138,6 +141,17 @@ TEST_F(ImportCommand, PickerButtonShowsTheFileAndNothingActsOnItsPaths) {
     for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})
         EXPECT_FALSE(frame->toolBar.IsButtonEnabled(id)) << id;
     EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_FILE_OPEN));
+
+    std::vector<UINT> grayed;
+    SetPopupMenuTrackerForTesting([&grayed](const CMenu& menu, CPoint, CWnd*) -> UINT {
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+            if (menu.GetMenuState(static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)
+                grayed.push_back(menu.GetMenuItemID(i));
+        return 0;
+    });
+    theApp.view->ShowContextMenu(file, CPoint(file->x + 2, file->y + 2));
+    SetPopupMenuTrackerForTesting({});
+    EXPECT_EQ(grayed, (std::vector<UINT>{ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE}));
 
     const FolderNode* root = doc->root;
     for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})

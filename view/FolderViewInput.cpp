@@ -4,6 +4,7 @@
 
 #include "app/AppSettings.h"
 #include "app/Commands.h"
+#include "model/FolderTree.h"
 
 void CFolderView::OnLButtonDown(UINT, CPoint point) {
     Select(HitTest(point.x, point.y));
@@ -42,7 +43,10 @@ void CFolderView::AppendMenuEntry(CMenu* menu, UINT id, const char* text, bool c
 // Built anew each time, so the grayed states and the check mark are those of this moment.
 void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     const bool none = tile == nullptr;
-    const bool noDelete = none || (settings != nullptr && settings->disable_delete != 0);
+    // The entries of a tree read from a scan file are not on this machine.
+    const bool imported = GetTree() != nullptr && GetTree()->IsImported();
+    const bool noDelete =
+        none || imported || (settings != nullptr && settings->disable_delete != 0);
     ClientToScreen(&point);
     CMenu menu;
     menu.CreatePopupMenu();
@@ -50,11 +54,11 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     AppendMenuEntry(&menu, ID_ZOOM_OUT, "Zoom &Out", false, none, false);
     AppendMenuEntry(&menu, ID_ZOOM_FULL, "Zoom &Full", false, none, false);
     AppendMenuEntry(&menu, 0, nullptr, false, false, false);
-    AppendMenuEntry(&menu, ID_RUN_OPEN, "&Run / Open", false, none, false);
+    AppendMenuEntry(&menu, ID_RUN_OPEN, "&Run / Open", false, none || imported, false);
     AppendMenuEntry(&menu, ID_DELETE, "&Delete", false, noDelete, false);
     AppendMenuEntry(&menu, 0, nullptr, false, false, false);
     AppendMenuEntry(&menu, ID_FILE_OPEN, "&Open Drive...", false, false, false);
-    AppendMenuEntry(&menu, ID_RESCAN_DRIVE, "&Rescan Drive", false, false, false);
+    AppendMenuEntry(&menu, ID_RESCAN_DRIVE, "&Rescan Drive", false, imported, false);
     AppendMenuEntry(&menu, ID_SHOW_FREE_SPACE, "&Show Free Space", showFreeSpace != 0, false,
                     false);
     if (CWnd* frame = GetFrame())
