@@ -62,6 +62,10 @@ void CMainFrame::OnActivateApp(bool active, DWORD) {
         theApp.view->OnUpdate(theApp.document);
 }
 
+void CMainFrame::OnCloseDisabled() {
+    theApp.CloseAfterScan();
+}
+
 bool CMainFrame::OnEraseBkgnd(CDC*) {
     return true;
 }

@@ -23,6 +23,8 @@ public:
     void OnSysCommand(UINT id, LPARAM lParam) override;
     void OnActivateApp(bool active, DWORD threadId) override;
     bool OnEraseBkgnd(CDC* dc) override;
+    // Closed during a scan: the scan is cancelled and the program ends after it.
+    void OnCloseDisabled() override;
 
     // Runs the about box modally.
     virtual void ShowAboutBox();

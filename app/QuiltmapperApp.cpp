@@ -20,6 +20,7 @@ CQuiltmapperApp::~CQuiltmapperApp() = default;
 
 bool CQuiltmapperApp::InitInstance() {
     startFailed = false;
+    scanning = closeAfterScan = false;
     // Writing the settings straight back creates the store with the defaults on a first run.
     settings.Load();
     settings.Save();
@@ -45,7 +46,7 @@ bool CQuiltmapperApp::InitInstance() {
     view->SetDocument(document);
     view->SetFocus();
 
-    LoadScanBitmaps(scanBitmaps);
+    // Lent now, decoded before the first scan: decoding them is a good part of a start-up.
     CFolderDialog::SetAnimationFrames(scanBitmaps);
 
     mainFrame->RecalcLayout(true);
@@ -105,13 +106,33 @@ void CQuiltmapperApp::RescanDrive() {
     view->SetDocument(nullptr);
     view->UpdateWindow();
     view->zoomDepth = 0;
+    if (!scanBitmaps[0].IsValid())
+        LoadScanBitmaps(scanBitmaps);
+    scanning = true;
     document->Open(document->rootPath, true, mainFrame);
+    scanning = false;
     document->UpdateAllViews();
-    // The main window may have been closed during the scan; then there is nothing to show.
+    // The main window may have gone during the scan; then there is nothing to show.
     if (mainFrame == nullptr)
         return;
+    if (closeAfterScan) {
+        closeAfterScan = false;
+        mainFrame->DestroyWindow(); // ends the program
+        return;
+    }
     mainFrame->EnableWindow(true);
     view->SetDocument(document);
+}
+
+void CQuiltmapperApp::CloseAfterScan() {
+    if (!scanning || mainFrame == nullptr)
+        return;
+    closeAfterScan = true;
+    const std::vector<CWnd*> windows = CWnd::TopLevelWindows();
+    for (CWnd* w : windows)
+        if (auto* progress = dynamic_cast<CFolderDialog*>(w);
+            progress != nullptr && progress->GetOwner() == mainFrame)
+            progress->OnCancel();
 }
 
 bool CQuiltmapperApp::ImportScanFile(const std::string& path) {

@@ -26,6 +26,9 @@ public:
     // Scans the drive at the document's rootPath again and shows it from its root; the main
     // window is disabled meanwhile.
     void RescanDrive();
+    // The main window was closed while a scan runs: the scan is cancelled, and the window
+    // goes (ending the program) as soon as the scan has returned. Nothing while no scan runs.
+    void CloseAfterScan();
     // Shows the scan file at `path` ("-": standard input) from its root. A file that cannot be
     // read or is damaged changes nothing: the reason goes to stderr and into a message box,
     // and the result is false.
@@ -48,7 +51,8 @@ public:
     CFolderTree* document = nullptr;
     CFolderView* view = nullptr;
     AppSettings settings;
-    // Frames 0 to 3 of the scan animation, lent to every progress dialog.
+    // Frames 0 to 3 of the scan animation, lent to every progress dialog from start-up on and
+    // loaded before the first scan.
     CBitmap scanBitmaps[4];
     // The folder named on the command line ("/home/u/", as a scan root), scanned at the end of
     // start-up; empty for none.
@@ -58,6 +62,8 @@ public:
     std::string startImport;
 
 private:
+    bool scanning = false;
+    bool closeAfterScan = false;
     bool startFailed = false;
 };
 

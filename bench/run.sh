@@ -5,7 +5,8 @@
 # `gdu -n -p -x`, in interleaved rounds (medians), warm cache; then the generated tree with a
 # cold cache where /proc/sys/vm/drop_caches can be written; then the thread-count curve of our
 # scan and the parallel reference; the import and export of the generated tree's scan file
-# against ncdu's; then every Google Benchmark program in the build.
+# against ncdu's; then the start-up against a bare Qt window (bench/startup.sh); then every
+# Google Benchmark program in the build.
 #
 #   bench/run.sh BUILD_DIR
 #
@@ -277,6 +278,7 @@ awk -v i="${sf[import]}" -v s="${sf[scan1]}" -v n="${sf[ncdu_f]}" -v e="${sf[exp
     'BEGIN { printf "import / one-thread scan: %.3f (at most 1.5)\n", i / s;
              printf "import / ncdu -f: %.3f (at most 1)\n", i / n;
              printf "export / ncdu -o: %.3f, one thread %.3f (at most 1)\n", e / o, e1 / o }'
+bash "$(dirname "$0")/startup.sh" "$build"
 
 for b in "$bin"/*_bench; do
     [ -x "$b" ] || continue

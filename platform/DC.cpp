@@ -20,19 +20,13 @@ CFont::CFont() = default;
 CFont::~CFont() = default;
 
 namespace {
-// A face that is really installed, for the small label font.
-QString SmallSansFamily() {
-    static const QString family = [] {
-        const QStringList preferred = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans"};
-        const QStringList installed = QFontDatabase::families();
-        for (const QString& f : preferred)
-            if (installed.contains(f))
-                return f;
-        QFont sans;
-        sans.setStyleHint(QFont::SansSerif);
-        return QFontInfo(sans).family();
-    }();
-    return family;
+// Faces for the small label font after the one asked for, best first; where none is installed
+// the desktop's sans-serif face stands in. The match is made when the font is first used, so
+// a program that has drawn no text yet has not read the desktop's font configuration (most of
+// a bare start-up's time).
+const QStringList& SmallSansFamilies() {
+    static const QStringList families = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "FreeSans"};
+    return families;
 }
 } // namespace
 
@@ -45,10 +39,12 @@ QFont DefaultGuiFont() {
 bool CFont::CreateFont(int height, int, int, int, int weight, bool italic, bool underline,
                        bool strikeOut, int, int, int, int, int, const char* face) {
     m_impl = std::make_unique<FontImpl>();
-    QString family = face != nullptr ? QString::fromUtf8(face) : QString();
-    if (family.isEmpty() || !QFontDatabase::families().contains(family))
-        family = SmallSansFamily();
-    QFont f(family);
+    QStringList families = SmallSansFamilies();
+    if (face != nullptr && *face != '\0')
+        families.prepend(QString::fromUtf8(face));
+    QFont f;
+    f.setFamilies(families);
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(height == 0 ? 12 : std::abs(height));
     f.setWeight(weight >= FW_BOLD ? QFont::Bold : QFont::Normal);
     f.setItalic(italic);

@@ -279,12 +279,13 @@ void QmCanvas::moveEvent(QMoveEvent*) {
 
 void QmCanvas::closeEvent(QCloseEvent* e) {
     e->ignore();
-    // A disabled window takes no input, its close box included: a modal dialog or a long piece
-    // of work runs over it and still needs it.
-    if (impl == nullptr || !isEnabled())
+    if (impl == nullptr)
         return;
     WndDispatchGuard guard;
-    impl->wnd->OnClose();
+    if (isEnabled())
+        impl->wnd->OnClose();
+    else
+        impl->wnd->OnCloseDisabled();
 }
 
 void QmCanvas::mousePressEvent(QMouseEvent* e) {
@@ -798,6 +799,7 @@ void CWnd::OnParentNotify(UINT, LPARAM) {}
 void CWnd::OnClose() {
     DestroyWindow();
 }
+void CWnd::OnCloseDisabled() {}
 void CWnd::OnDestroy() {}
 void CWnd::PostNcDestroy() {}
 void CWnd::OnActivateApp(bool, DWORD) {}

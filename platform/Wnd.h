@@ -108,6 +108,9 @@ public:
     virtual bool OnEraseBkgnd(CDC* dc);
     virtual void OnParentNotify(UINT message, LPARAM lParam);
     virtual void OnClose();
+    // A close request (the close box) while the window is disabled. The base ignores it: a
+    // modal dialog or a long piece of work runs over the window and still needs it.
+    virtual void OnCloseDisabled();
     virtual void OnDestroy();
     virtual void PostNcDestroy();
     virtual void OnActivateApp(bool active, DWORD threadId);

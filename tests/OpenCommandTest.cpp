@@ -138,8 +138,21 @@ protected:
     DuringScan during;
 };
 
-TEST_F(OpenCommand, StartUpLendsTheScanPicturesToTheProgressDialog) {
+// Lent at start-up, decoded before the first scan (not at start-up, which they would slow).
+TEST_F(OpenCommand, ScanPicturesAreLentAtStartUpAndLoadedForTheFirstScan) {
     EXPECT_EQ(CFolderDialog::GetAnimationFrames(), theApp.scanBitmaps);
+    FastClock clock;
+    bool loadedDuringScan = false;
+    AnswerPicker([&](CDriveDialog& picker) {
+        CListCtrl* list = picker.GetDriveList();
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemData(i) == 1)
+                list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+        QTimer::singleShot(0, [&] { loadedDuringScan = theApp.scanBitmaps[3].IsValid(); });
+        picker.OnOK();
+    });
+    frame->SendCommand(ID_FILE_OPEN);
+    EXPECT_TRUE(loadedDuringScan);
     for (const CBitmap& picture : theApp.scanBitmaps) {
         EXPECT_TRUE(picture.IsValid());
         EXPECT_EQ(picture.GetSize(), CSize(128, 48));
@@ -197,14 +210,15 @@ TEST_F(OpenCommand, RescanReadsTheDriveAgainAndShowsTheRootUnzoomed) {
     ExpectShownFromTheRoot(); // the walk now has added.dat
 }
 
-// A disabled window takes no input, its close box included, as long as the picker or the scan
-// runs over it.
-TEST_F(OpenCommand, MainWindowStaysWhileThePickerOrTheScanRuns) {
+// The main window's close box does nothing while the picker runs over it (the picker is what to
+// close); during the scan it cancels the scan, and the program ends when the scan has returned.
+TEST_F(OpenCommand, ClosingTheMainWindowWaitsForThePickerAndEndsAScan) {
     FastClock clock;
     auto tryClose = [this] {
         QCloseEvent close;
         QApplication::sendEvent(frame->Impl()->widget, &close);
     };
+    bool closedDuringScan = false;
     AnswerPicker([&](CDriveDialog& picker) {
         tryClose();
         ASSERT_EQ(theApp.mainFrame, frame);
@@ -212,14 +226,19 @@ TEST_F(OpenCommand, MainWindowStaysWhileThePickerOrTheScanRuns) {
         for (int i = 0; i < list->GetItemCount(); ++i)
             if (list->GetItemData(i) == 1)
                 list->SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-        QTimer::singleShot(0, tryClose); // runs inside the scan
+        QTimer::singleShot(0, [&] { // runs inside the scan
+            closedDuringScan = FindTopLevel<CFolderDialog>() != nullptr;
+            tryClose();
+            EXPECT_EQ(theApp.mainFrame, frame) << "the window went under the running scan";
+        });
         picker.OnOK();
     });
     frame->SendCommand(ID_FILE_OPEN);
-    ASSERT_EQ(theApp.mainFrame, frame);
-    ExpectShownFromTheRoot();
-    tryClose(); // enabled again: now it closes
+    ASSERT_TRUE(closedDuringScan);
     EXPECT_EQ(theApp.mainFrame, nullptr);
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr);
+    EXPECT_EQ(theApp.ExitInstance(), 0);
 }
 
 // Cancel in the progress dialog: the window is enabled again and the map is empty.
