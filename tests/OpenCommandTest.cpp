@@ -274,8 +274,8 @@ TEST_F(OpenCommand, RescanWithoutADriveDetachesAndAttachesTheEmptyMap) {
 }
 
 // A folder named on the command line, here through a link whose name has a space and a leading
-// "-", is scanned at the end of start-up under the progress dialog, from its real path, with
-// the volume figures of its file system: the same tree as Open gives on it.
+// "-", is scanned at the end of start-up under the progress dialog, from its real path, and
+// again by Reload, with the volume figures of its file system: the same tree as Open gives.
 TEST_F(OpenCommand, FolderFromTheCommandLineGivesTheTreeThatOpenGives) {
     FastClock clock;
     const std::string link = dir + ".-odd link";
@@ -296,6 +296,11 @@ TEST_F(OpenCommand, FolderFromTheCommandLineGivesTheTreeThatOpenGives) {
     frame = theApp.mainFrame;
     ASSERT_TRUE(during.seen);
     EXPECT_FALSE(during.frameEnabled);
+    ExpectShownFromTheRoot();
+    // Reload scans the same folder again (the walk that ExpectShownFromTheRoot compares with
+    // now has the new file).
+    MakeFile(dir + "/docs/added.dat", 7000000);
+    frame->SendCommand(ID_RESCAN_DRIVE);
     ExpectShownFromTheRoot();
     const CFolderTree& doc = *theApp.document;
     const EntryMap fromCommandLine = EntriesOf(doc);
