@@ -1,6 +1,7 @@
 // Dialogs from templates: the window and its controls, commands from buttons and keys, the
 // modeless cancel that only hides, and the modal run with its disabled owner.
 #include "platform/Dialog.h"
+#include "OwnerWindow.h"
 #include "platform/Controls.h"
 #include "platform/DC.h"
 #include "platform/ListCtrl.h"
@@ -38,12 +39,7 @@ struct CountingDialog : CDialog {
     }
 };
 
-struct Owner : CWnd {
-    bool Make() {
-        return CreateEx(0, nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                        nullptr, 0);
-    }
-};
+using Owner = OwnerWindow;
 
 void SendKey(CWnd* wnd, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);

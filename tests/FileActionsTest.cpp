@@ -3,6 +3,7 @@
 // a refused move that shows "failed" and changes nothing. Also the Setup command's save and
 // redraw.
 #include "ConfigHome.h"
+#include "PendingQuit.h"
 #include "ScanFixture.h"
 #include "TrashFixture.h"
 #include "app/Commands.h"
@@ -29,11 +30,6 @@ namespace {
 
 using namespace scantest;
 using namespace trashtest;
-
-void ForgetEarlierQuit() {
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
-}
 
 int Find(const FolderNode* folder, const char* name) {
     for (std::uint32_t i = 0; i < folder->count; ++i)

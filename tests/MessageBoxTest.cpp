@@ -1,6 +1,8 @@
 // The message box: OK with the warning icon, the program file's name as its caption, the
 // reason as a second line, modal over the main window.
 #include "platform/MessageBox.h"
+#include "OwnerWindow.h"
+#include "PendingQuit.h"
 #include "platform/WinApp.h"
 #include "platform/Wnd.h"
 
@@ -12,14 +14,10 @@
 
 namespace {
 
-struct Owner : CWnd {
-    bool Make() {
-        return CreateEx(0, nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                        nullptr, 0);
-    }
-};
+using Owner = OwnerWindow;
 
 TEST(MessageBox, FailedShowsOkAndAWarningModallyOverTheMainWindow) {
+    ForgetEarlierQuit();
     Owner owner;
     ASSERT_TRUE(owner.Make());
     CWinApp* app = AfxGetApp();

@@ -1,6 +1,7 @@
 // The settings dialog: every control shows its setting, OK reads them all back, and Cancel,
 // Escape and the close box leave the record as it was.
 #include "app/SettingsDialog.h"
+#include "PendingQuit.h"
 #include "app/AppSettings.h"
 #include "platform/Controls.h"
 #include "platform/WndImpl.h"
@@ -24,6 +25,7 @@ CSettingsDialog* OpenDialog() {
 
 // Runs the dialog over `settings`; `act` gets it while it is modal and ends it.
 int RunDialog(AppSettings& settings, const std::function<void(CSettingsDialog&)>& act) {
+    ForgetEarlierQuit();
     QTimer::singleShot(0, [act] {
         CSettingsDialog* dialog = OpenDialog();
         ASSERT_NE(dialog, nullptr);

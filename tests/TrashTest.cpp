@@ -3,6 +3,7 @@
 // entry in place; the command's move keeps the window system alive, disables the owner and
 // shows "Deleting..." only when it takes long.
 #include "platform/Trash.h"
+#include "OwnerWindow.h"
 #include "ScanFixture.h"
 #include "TrashFixture.h"
 #include "platform/Wnd.h"
@@ -139,12 +140,7 @@ QWidget* ProgressWindow() {
     return nullptr;
 }
 
-struct Owner : CWnd {
-    bool Make() {
-        return CreateEx(0, nullptr, "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
-                        nullptr, 0);
-    }
-};
+using Owner = OwnerWindow;
 
 TEST_F(Trash, CommandMoveDisablesTheOwnerAndShowsDeletingOnlyWhenSlow) {
     Owner owner;
