@@ -99,10 +99,25 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
     state.nameRule = FileSystemFoldsCase(scanPath.c_str());
     const std::uint32_t threads = ScanThreadCount(scanPath.c_str());
     bool completed = false;
-    if (threads > 1)
-        completed = CParallelScan(this, threads, clusterSize, state.nameRule)
-                        .Run(root, scanPath.c_str(), dialog, state);
-    else
+    bool oneThread = threads <= 1;
+    if (!oneThread) {
+        CParallelScan scan(this, threads, clusterSize, state.nameRule);
+        completed = scan.Run(root, scanPath.c_str(), dialog, state);
+        if (scan.RanOutOfDescriptors()) {
+            // Too many folders open at once for the process's limit: the one-thread walk
+            // starts again from an empty root.
+            delete root;
+            nameStore.Release();
+            root = new FolderNode;
+            root->nameArena = &nameStore;
+            scannedBytes = 0;
+            state.filesFound = state.foldersFound = 0;
+            if (dialog != nullptr)
+                dialog->filesFound = dialog->foldersFound = 0;
+            oneThread = true;
+        }
+    }
+    if (oneThread)
         completed = root->ScanFolder(this, scanPath.c_str(), clusterSize, dialog, state);
     if (!completed) {
         delete root;

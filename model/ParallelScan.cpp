@@ -58,8 +58,6 @@ struct Job {
     const char* name = nullptr;
     // Set when `name` is a copy of the job's own (the stored name had the capitals rule).
     std::unique_ptr<char[]> ownName;
-    // Length of the folder's path with its trailing "/", as the one-thread walk counts it.
-    std::uint32_t pathLength = 0;
     CDirectorySearch search;
     // Pieces in listing order; added by the folder's reader only, read when all are sized.
     std::vector<Piece*> pieces;
@@ -92,6 +90,8 @@ struct CParallelScan::Shared {
     std::uint64_t clusterSize;
     bool nameRule;
     std::atomic<bool> cancelled{false};
+    // Set with `cancelled` when a folder could not be opened for want of a descriptor.
+    std::atomic<bool> outOfDescriptors{false};
 
     std::mutex lock;
     std::condition_variable wake;
@@ -122,6 +122,11 @@ struct CParallelScan::Shared {
     void SizePiece(Worker& worker, Job& job, Piece* piece);
     void AddPiece(Worker& worker, Job& job, Piece* piece);
     void ReleaseSearch(Job& job);
+    // Stops the walk for want of descriptors (a folder left unread would make the tree wrong).
+    void GiveUp() {
+        outOfDescriptors.store(true);
+        cancelled.store(true);
+    }
     void PieceDone(Job& job);
     void Complete(Job* job);
     void PublishPath(const Job& job);
@@ -139,6 +144,10 @@ CParallelScan::CParallelScan(CFolderTree* tree, std::uint32_t threads, std::uint
 
 CParallelScan::~CParallelScan() {
     delete m_shared;
+}
+
+bool CParallelScan::RanOutOfDescriptors() const {
+    return m_shared->outOfDescriptors.load();
 }
 
 void CParallelScan::SetTaskHookForTesting(std::function<void()> hook) {
@@ -190,8 +199,9 @@ void CParallelScan::Shared::PublishPath(const Job& job) {
 void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
     if (job.parent != nullptr) {
         // Opened below its parent however long its path, as the one-thread walk does.
-        if (!cancelled.load(std::memory_order_relaxed))
-            job.search.OpenChild(job.parent->search, job.name);
+        if (!cancelled.load(std::memory_order_relaxed) &&
+            !job.search.OpenChild(job.parent->search, job.name) && job.search.RanOutOfDescriptors())
+            GiveUp();
         ReleaseSearch(*job.parent);
     }
     PublishPath(job);
@@ -275,7 +285,6 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
                 std::memcpy(found->ownName.get(), item.name, item.length + 1);
                 found->name = found->ownName.get();
             }
-            found->pathLength = job.pathLength + item.length + 1;
             job.pending.fetch_add(1, std::memory_order_relaxed);
             job.searchUsers.fetch_add(1, std::memory_order_relaxed);
             // At once, not after the piece: with a cold cache every idle worker helps.
@@ -385,10 +394,10 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
 
     auto* rootJob = new Job;
     rootJob->node = root;
-    rootJob->pathLength = static_cast<std::uint32_t>(s.rootPath.size());
     // A path that has no full form is a root that cannot be read: no entries.
-    if (full > 0)
-        rootJob->search.OpenRoot(s.rootPath.c_str());
+    if (full > 0 && !rootJob->search.OpenRoot(s.rootPath.c_str()) &&
+        rootJob->search.RanOutOfDescriptors())
+        s.GiveUp();
     s.workers.reset(new Worker[s.threads]);
     s.tasks.push_back(Task{rootJob, nullptr});
     s.wantPath.store(true);

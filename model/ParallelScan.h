@@ -38,6 +38,10 @@ public:
     // `dialog` (may be null). True unless cancelled; a cancelled walk still leaves a sound,
     // partial tree below `root` for the caller to destroy.
     bool Run(FolderNode* root, const char* path, CFolderDialog* dialog, WalkState& state);
+    // True when Run stopped because the process ran out of descriptors (many folders open at
+    // once on many threads, under a low open-file limit): its tree is not whole, and the
+    // one-thread walk, which needs few descriptors, is to scan instead.
+    bool RanOutOfDescriptors() const;
 
     // Tests hold a worker at a chosen moment: the function runs on the worker before each of
     // its tasks. An empty function removes it.

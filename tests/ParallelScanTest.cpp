@@ -1,6 +1,7 @@
-// The scan on several threads: the very tree of the one-thread walk on hard fixtures, a cancel
-// in the middle that leaves no thread behind, the end of the main window during a scan, and
-// the choice of the thread count with the disk found through the kernel's device tree.
+// The scan on several threads: the very tree of the one-thread walk on hard fixtures and under
+// a low open-file limit, a cancel in the middle that leaves no thread behind, the end of the main
+// window during a scan, and the choice of the thread count with the disk found through the kernel's
+// device tree.
 #include "model/ParallelScan.h"
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
@@ -20,6 +21,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -67,6 +69,15 @@ int ScanThreadsLeft() {
         left = ScanThreadsRunning();
     }
     return left;
+}
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir))
+            n += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(dir);
+    }
+    return n;
 }
 int OpenFolders() {
     int n = 0;
@@ -186,6 +197,48 @@ TEST(ParallelScan, GivesTheTreeOfTheOneThreadWalk) {
             }
         }
         return out;
+    });
+    EXPECT_EQ(report, "");
+}
+
+void MakeBushy(const std::string& dir, int depth) {
+    for (int i = 0; i < 4; ++i) {
+        std::string sub = dir + "/b" + std::to_string(i);
+        MakeFolder(sub);
+        MakeFile(sub + "/f", 4096 * static_cast<std::uint64_t>(i + 1));
+        if (depth > 1)
+            MakeBushy(sub, depth - 1);
+    }
+}
+
+TEST(ParallelScan, TooFewDescriptorsGiveTheSameTree) {
+    Fixture f;
+    MakeBushy(f.dir, 5);
+    std::string report = RunInChild([&]() -> std::string {
+        auto one = ScanWith("1", f.dir);
+        if (one == nullptr)
+            return "one-thread scan failed\n";
+        // A few descriptors beyond those open now: too few for many folders open at once.
+        struct rlimit limit {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 6);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return "cannot set the limit\n";
+        std::string out;
+        {
+            CFolderTree tree;
+            FolderNode root;
+            root.nameArena = &tree.nameStore;
+            WalkState state;
+            CParallelScan scan(&tree, 8, one->clusterSize, false);
+            scan.Run(&root, f.dir.c_str(), nullptr, state);
+            if (!scan.RanOutOfDescriptors())
+                out += "the parallel walk did not run out: the limit tests nothing\n";
+        }
+        auto many = ScanWith("8", f.dir);
+        if (many == nullptr)
+            return out + "scan failed\n";
+        return out + DiffTrees(*one, *many);
     });
     EXPECT_EQ(report, "");
 }
