@@ -329,6 +329,10 @@ TEST_F(Navigation, MenuChoicesAndToolbarButtonsAreCarriedOutByTheApplication) {
     choice = ID_SHOW_FREE_SPACE;
     Click(Centre(Named("big.bin")), Qt::RightButton);
     EXPECT_EQ(view->showFreeSpace, 0);
+    // The new layout dropped the selection: no button offers to act on it any more.
+    EXPECT_EQ(view->selectedTile, nullptr);
+    EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_RUN_OPEN));
+    EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_DELETE));
     EXPECT_EQ(Special(), nullptr);
     EXPECT_EQ(frame->toolBar.GetButtonStyle(frame->toolBar.CommandToIndex(ID_SHOW_FREE_SPACE)) &
                   TBBS_PRESSED,
@@ -414,6 +418,7 @@ TEST_F(Navigation, ResizeLaysOutAgainAndDropsTheSelection) {
     frame->GetWindowRect(&r);
     frame->SetWindowPos(nullptr, 0, 0, r.Width() - 100, r.Height() - 50, SWP_NOZORDER | SWP_NOMOVE);
     EXPECT_EQ(view->selectedTile, nullptr);
+    EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_RUN_OPEN));
     Tile* big = Named("big.bin");
     ASSERT_NE(big, nullptr);
     int right = 0;

@@ -30,7 +30,11 @@ void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0
     chmod(path.c_str(), mode);
 }
 
-class ShellOpenTest : public ::testing::Test {
+// The two ways a program is started: xdg-open on PATH, or, where there is none, GIO's default
+// application for the entry (here a desktop entry of the test's own for text files).
+enum class Opener { XdgOpen, Gio };
+
+class ShellOpenTest : public ::testing::TestWithParam<Opener> {
 protected:
     void SetUp() override {
         char templ[] = "/tmp/qm-shell-XXXXXX";
@@ -50,9 +54,10 @@ protected:
 
     // The stand-in writes its report and renames it into place last, so a report that is
     // there is whole. `fd` is a descriptor of ours the stand-in must not have.
-    void InstallStandIn(int fd) {
+    void InstallStandIn(int fd, Opener opener) {
+        const std::string program = bin + (opener == Opener::XdgOpen ? "/xdg-open" : "/standin");
         WriteFile(
-            bin + "/xdg-open",
+            program,
             "#!/bin/sh\n"
             "out='" +
                 dir +
@@ -66,6 +71,16 @@ protected:
                 "fi > \"$out/leaked\"\n"
                 "/bin/mv \"$out/args\" \"$out/done\"\n",
             0755);
+        if (opener == Opener::XdgOpen)
+            return;
+        const std::string data = std::getenv("XDG_DATA_HOME");
+        const std::string config = std::getenv("XDG_CONFIG_HOME");
+        mkdir((data + "/applications").c_str(), 0755);
+        WriteFile(data + "/applications/qm-standin.desktop",
+                  "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + program +
+                      " %f\nMimeType=text/plain;\n");
+        WriteFile(config + "/mimeapps.list",
+                  "[Default Applications]\ntext/plain=qm-standin.desktop\n");
     }
 
     bool WaitForReport() {
@@ -80,15 +95,20 @@ protected:
     std::string dir, bin, savedPath;
 };
 
-TEST_F(ShellOpenTest, HostileNameReachesTheStandInByteForByteInItsFolder) {
+INSTANTIATE_TEST_SUITE_P(Openers, ShellOpenTest, ::testing::Values(Opener::XdgOpen, Opener::Gio),
+                         [](const ::testing::TestParamInfo<Opener>& info) {
+                             return info.param == Opener::XdgOpen ? "XdgOpen" : "Gio";
+                         });
+
+TEST_P(ShellOpenTest, HostileNameReachesTheProgramByteForByteInItsFolder) {
     const std::string folder = dir + "/a folder 'with' \"quotes\"";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string name = "-rf $(touch x) `y` ; |z\n\xff\xfe name.txt";
     const std::string path = folder + "/" + name;
     WriteFile(path, "data");
 
-    // A descriptor of ours without close-on-exec, and a lower limit than the one the program
-    // started with, as a scan leaves it raised: the child must get neither.
+    // A descriptor of ours without close-on-exec, and an open-file limit that changed since
+    // the program started (a scan may raise it): the child gets neither, but the start-up one.
     const int ours = open("/dev/null", O_RDONLY);
     ASSERT_GE(ours, 0);
     struct rlimit startup {};
@@ -96,7 +116,7 @@ TEST_F(ShellOpenTest, HostileNameReachesTheStandInByteForByteInItsFolder) {
     struct rlimit changed = startup;
     changed.rlim_cur = startup.rlim_cur > 512 ? startup.rlim_cur - 100 : startup.rlim_cur;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &changed), 0);
-    InstallStandIn(ours);
+    InstallStandIn(ours, GetParam());
 
     const bool started = ShellOpen(path);
     setrlimit(RLIMIT_NOFILE, &startup);
@@ -114,8 +134,8 @@ TEST_F(ShellOpenTest, HostileNameReachesTheStandInByteForByteInItsFolder) {
     EXPECT_NE(access((folder + "/x").c_str(), F_OK), 0); // nothing ran the name as a command
 }
 
-TEST_F(ShellOpenTest, RelativePathsAndTheTestSeam) {
-    InstallStandIn(0);
+TEST_P(ShellOpenTest, RelativePathsAndTheTestSeam) {
+    InstallStandIn(0, GetParam());
     EXPECT_FALSE(ShellOpen("relative/name.txt"));
     EXPECT_FALSE(ShellOpen(""));
 

@@ -41,10 +41,13 @@ void CFolderView::SetDocument(CFreeDoc* doc) {
 }
 
 // The title is composed before the relayout clears the selection, so it still names the entry
-// the last command acted on.
+// the last command acted on; the buttons follow the cleared selection at once, so none offers
+// to act on an entry that is no longer selected.
 void CFolderView::OnUpdate(CFreeDoc*) {
     UpdateTitle();
     Relayout();
+    if (buttons != nullptr)
+        buttons->UpdateButtons(this);
     Redraw();
 }
 
@@ -55,8 +58,11 @@ void CFolderView::SetShowFreeSpace(std::int32_t on) {
     OnUpdate(GetDocument());
 }
 
-// The platform repaints the whole view after a size change, so only the layout is rebuilt.
+// The platform repaints the whole view after a size change, so only the layout is rebuilt (and
+// the buttons told that the selection has gone).
 void CFolderView::OnSize(UINT type, int cx, int cy) {
     CFreeView::OnSize(type, cx, cy);
     Relayout();
+    if (buttons != nullptr)
+        buttons->UpdateButtons(this);
 }
