@@ -39,7 +39,7 @@ struct Fixture {
     std::string dir;
 };
 
-// The scan's worker threads (by their name) and the folders this process has open.
+// The scan's worker threads, by their name.
 int ScanThreadsRunning() {
     int n = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
@@ -78,19 +78,6 @@ int OpenDescriptors() {
         closedir(dir);
     }
     return n;
-}
-int OpenFolders() {
-    int n = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (dirent* entry = readdir(dir)) {
-            struct stat st {};
-            std::string path = std::string("/proc/self/fd/") + entry->d_name;
-            if (entry->d_name[0] != '.' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                ++n;
-        }
-        closedir(dir);
-    }
-    return n - 1; // the listing of /proc/self/fd itself
 }
 
 void WriteFile(const std::string& path, std::uint64_t bytes) {
@@ -267,7 +254,7 @@ TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
     ScanThreads setting("4");
     FastClock clock;
     CFolderTree tree;
-    const int foldersBefore = OpenFolders();
+    const int foldersBefore = OpenFolderDescriptors();
     CancelDuringWalk dialog;
     // The second task waits for the Cancel, so the walk is still going when it comes.
     std::atomic<int> tasks{0};
@@ -284,7 +271,7 @@ TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
     EXPECT_EQ(tree.freeSpaceName, nullptr);
     EXPECT_EQ(tree.nameStore.Reserved(), 0u);
     EXPECT_EQ(ScanThreadsLeft(), 0);
-    EXPECT_EQ(OpenFolders(), foldersBefore);
+    EXPECT_EQ(OpenFolderDescriptors(), foldersBefore);
 
     EXPECT_FALSE(dialog.IsWindow());
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -239,6 +240,20 @@ std::uint64_t CountFiles(const EntryMap& entries) {
 
 std::uint64_t CountFolders(const EntryMap& entries) {
     return entries.size() - CountFiles(entries);
+}
+
+int OpenFolderDescriptors() {
+    int n = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (dirent* entry = readdir(dir)) {
+            struct stat st {};
+            std::string path = std::string("/proc/self/fd/") + entry->d_name;
+            if (entry->d_name[0] != '.' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                ++n;
+        }
+        closedir(dir);
+    }
+    return n - 1; // the listing of /proc/self/fd itself
 }
 
 std::string RunInChild(const std::function<std::string()>& body) {

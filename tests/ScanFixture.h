@@ -51,6 +51,9 @@ std::string DiffTrees(const CFolderTree& expected, const CFolderTree& actual);
 std::uint64_t CountFiles(const EntryMap& entries);
 std::uint64_t CountFolders(const EntryMap& entries);
 
+// Folders this process has open (the window system keeps other descriptors of its own).
+int OpenFolderDescriptors();
+
 // Runs `body` in a forked child and returns the text it produced; a child that dies adds a
 // note to the text. The child pumps no events (its tick count stands still).
 std::string RunInChild(const std::function<std::string()>& body);

@@ -46,21 +46,6 @@ int Find(const FolderNode* node, const std::string& name) {
     return -1;
 }
 
-// Folders this process has open (the window system keeps other descriptors of its own).
-int OpenFolderDescriptors() {
-    int n = 0;
-    if (DIR* dir = opendir("/proc/self/fd")) {
-        while (dirent* entry = readdir(dir)) {
-            struct stat st {};
-            std::string path = std::string("/proc/self/fd/") + entry->d_name;
-            if (entry->d_name[0] != '.' && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                ++n;
-        }
-        closedir(dir);
-    }
-    return n - 1; // the listing of /proc/self/fd itself
-}
-
 // A tree with what a real drive holds: sizes around the cluster size, a sparse file above
 // 32 bits, nested and empty folders, hard links and every kind of symbolic link.
 void BuildMixedTree(const Fixture& f) {
