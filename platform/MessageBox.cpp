@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 
@@ -49,6 +50,9 @@ int AfxMessageBox(const char* text, UINT type, const char* detail) {
             if (small.pointSizeF() > 0)
                 small.setPointSizeF(small.pointSizeF() * 0.85);
             line->setFont(small);
+            // A reason names a whole path: room for some fifty characters a line, so it does
+            // not stand in a narrow column of broken lines.
+            line->setMinimumWidth(QFontMetrics(small).averageCharWidth() * 50);
         }
     }
     box.setWindowModality(Qt::ApplicationModal);
