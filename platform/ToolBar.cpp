@@ -93,24 +93,32 @@ QImage AdaptToDesktop(QImage image, const QPalette& palette) {
 // A disabled button shows the dark parts of its image embossed: shadow over a highlight one
 // pixel down and right (one pixel of the drawing: two device pixels in a picture at 2x).
 QPixmap Embossed(const QImage& image, const QPalette& palette) {
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32);
     QImage out(image.size(), QImage::Format_ARGB32);
     out.setDevicePixelRatio(image.devicePixelRatio());
     out.fill(Qt::transparent);
     const QRgb light = palette.color(QPalette::Light).rgba();
     const QRgb shadow = palette.color(QPalette::Dark).rgba();
     const int d = ImageScale(image);
-    auto dark = [&](int x, int y) {
-        QRgb c = image.pixel(x, y);
-        return qAlpha(c) > 0 && qGray(c) < 0xC0;
-    };
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (dark(x, y) && x + d < out.width() && y + d < out.height())
-                out.setPixel(x + d, y + d, light);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (dark(x, y))
-                out.setPixel(x, y, shadow);
+    const int w = source.width();
+    const int h = source.height();
+    // Rows by pointer: a picture strip at two densities has some hundred thousand pixels, and
+    // the pixel-by-pixel accessors made this a good part of the program's start-up.
+    const auto dark = [](QRgb c) { return qAlpha(c) > 0 && qGray(c) < 0xC0; };
+    for (int y = 0; y + d < h; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y + d));
+        for (int x = 0; x + d < w; ++x)
+            if (dark(from[x]))
+                to[x + d] = light;
+    }
+    for (int y = 0; y < h; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            if (dark(from[x]))
+                to[x] = shadow;
+    }
     return QPixmap::fromImage(out);
 }
 } // namespace
