@@ -242,10 +242,10 @@ sf_command() {
     import) echo "$bin/qmimport $file" ;;
     import_gz) echo "$bin/qmimport $file.gz" ;;
     scan1) echo "env QM_SCAN_THREADS=1 $bin/qmscan $tree" ;;
-    ncdu_f) echo "ncdu -0 -f $file -o /dev/null" ;;
+    ncdu_f) echo "ncdu --ignore-config -0 -f $file -o /dev/null" ;;
     export) echo "$build/quiltmapper --export /dev/null $tree" ;;
     export1) echo "env QM_SCAN_THREADS=1 $build/quiltmapper --export /dev/null $tree" ;;
-    ncdu_o) echo "ncdu -0 -x -o /dev/null $tree" ;;
+    ncdu_o) echo "ncdu --ignore-config -0 -x -o /dev/null $tree" ;;
     esac
 }
 echo

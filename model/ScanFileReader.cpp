@@ -9,6 +9,8 @@ constexpr std::uint32_t kBufferBytes = 256 * 1024;
 constexpr std::uint64_t kNumberLimit = 0x7FFFFFFFFFFFFFFFull;
 constexpr std::uint64_t kHighestMinor = 10000;
 constexpr std::size_t kShownNameBytes = 60;
+// Sound JSON in the wrong place.
+const char kNotScanFile[] = "not a scan file";
 
 bool IsDigit(int c) {
     return c >= '0' && c <= '9';
@@ -118,7 +120,7 @@ bool CScanFileReader::Fail(const std::string& reason) {
     return false;
 }
 
-bool CScanFileReader::FailUnexpected(const char* expected) {
+bool CScanFileReader::FailUnexpected(const char* expected, const char* kind) {
     int c = Peek();
     if (c < 0) {
         if (m_readFailed)
@@ -130,7 +132,7 @@ bool CScanFileReader::FailUnexpected(const char* expected) {
         std::snprintf(found, sizeof found, "\"%c\"", c);
     else
         std::snprintf(found, sizeof found, "byte 0x%02x", c);
-    return Fail(std::string("invalid JSON: expected ") + expected + ", found " + found);
+    return Fail(std::string(kind) + ": expected " + expected + ", found " + found);
 }
 
 bool CScanFileReader::Expect(char c, const char* expected) {
@@ -199,7 +201,7 @@ bool CScanFileReader::ReadHeader() {
         return false;
     SkipSpace();
     if (Peek() != '{')
-        return FailUnexpected("the metadata object");
+        return FailUnexpected("the metadata object", kNotScanFile);
     if (!SkipValue())
         return false;
     return Expect(',', "\",\"");
@@ -208,7 +210,7 @@ bool CScanFileReader::ReadHeader() {
 bool CScanFileReader::ReadFolders(Sink& sink) {
     SkipSpace();
     if (Peek() != '[')
-        return FailUnexpected("the scanned folder, an array");
+        return FailUnexpected("the scanned folder, an array", kNotScanFile);
     ++m_pos;
     if (!ReadEntry(m_entry, true) || !SinkResult(sink.BeginFolder(m_entry)))
         return false;
@@ -240,7 +242,7 @@ bool CScanFileReader::ReadFolders(Sink& sink) {
             if (!ReadEntry(m_entry, false) || !SinkResult(sink.AddEntry(m_entry)))
                 return false;
         } else {
-            return FailUnexpected("an entry (\"{\") or a folder (\"[\")");
+            return FailUnexpected("an entry (\"{\") or a folder (\"[\")", kNotScanFile);
         }
     }
     return true;
@@ -249,11 +251,11 @@ bool CScanFileReader::ReadFolders(Sink& sink) {
 bool CScanFileReader::ReadEntry(ScanFileEntry& entry, bool root) {
     SkipSpace();
     if (Peek() != '{')
-        return FailUnexpected("an info object (\"{\")");
+        return FailUnexpected("an info object (\"{\")", kNotScanFile);
     ++m_pos;
     entry.name.clear();
     entry.asize = entry.dsize = entry.nlink = 0;
-    entry.excluded = entry.readError = false;
+    entry.excluded = false;
     m_hasName = m_nameHasNul = false;
     SkipSpace();
     if (Peek() == '}') {
@@ -300,13 +302,6 @@ bool CScanFileReader::ReadField(ScanFileEntry& entry) {
         return ReadNumber(&entry.dsize, "dsize");
     if (m_key == "nlink")
         return ReadNumber(&entry.nlink, "nlink");
-    if (m_key == "read_error") {
-        int c = Peek();
-        entry.readError = c == 't';
-        if (c == 't' || c == 'f')
-            return ReadLiteral(c == 't' ? "true" : "false");
-        return Fail("read_error is neither true nor false");
-    }
     if (m_key == "excluded") {
         // Older files say true, newer ones why; anything but false or null means not scanned.
         int c = Peek();

@@ -29,10 +29,9 @@ struct ScanFileEntry {
     std::uint64_t dsize = 0;
     // The link count; 0 where the file gives none.
     std::uint64_t nlink = 0;
-    // Not scanned (another file system, a kernel file system, an exclusion pattern).
+    // Not scanned (another file system, a kernel file system, an exclusion pattern). A folder
+    // that could not be read (`read_error`) simply holds what was read of it, often nothing.
     bool excluded = false;
-    // A folder that could not be read (completely).
-    bool readError = false;
 };
 
 class CScanFileReader {
@@ -77,7 +76,9 @@ private:
     int Get();
     void SkipSpace();
     bool Fail(const std::string& reason);
-    bool FailUnexpected(const char* expected);
+    // At the end of the file: cut short (or the read error); otherwise "KIND: expected X,
+    // found Y".
+    bool FailUnexpected(const char* expected, const char* kind = "invalid JSON");
     bool Expect(char c, const char* expected);
 
     bool ReadHeader();

@@ -12,11 +12,13 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -176,18 +178,29 @@ TEST(ScanFile, OurExportReadBackIsTheScannedTree) {
 
 TEST(ScanFile, NcduExportOfATreeReadsAsOurScanOfIt) {
     Fixture f;
+    Fixture out; // where an ordinary user may write the file
+    ASSERT_EQ(chmod(out.dir.c_str(), 0777), 0);
     MakeOddTree(f);
     MakeFolder(f.Path("mnt"));
+    MakeFolder(f.Path("locked"));
+    WriteData(f.Path("locked/secret"), 8192);
+    ASSERT_EQ(chmod(f.Path("locked").c_str(), 0), 0);
     // In a mount namespace of its own (where there is one), a mount point inside the tree,
-    // which ncdu marks as excluded and our scan keeps as an empty folder.
+    // which ncdu marks as excluded and our scan keeps as an empty folder; as an ordinary user
+    // (permission bits do not stop root), a folder that cannot be read, which ncdu marks with
+    // read_error and our scan keeps as an empty folder as well.
     const std::string report = RunInChild([&]() -> std::string {
         if (unshare(CLONE_NEWNS) == 0 &&
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
             mount("qm-test", f.Path("mnt").c_str(), "tmpfs", 0, "size=1m") == 0)
             WriteData(f.Path("mnt/hidden"), 8192);
-        const std::string file = f.Path("ncdu.json");
-        if (Shell("ncdu -0 -x -o '" + file + "' '" + f.dir + "' 2>/dev/null") != 0)
-            return "ncdu -o failed\n";
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            return "cannot drop privileges\n";
+        const std::string file = out.Path("ncdu.json");
+        if (Shell("ncdu --ignore-config -0 -x -o '" + file + "' '" + f.dir + "' 2>'" +
+                  out.Path("err") + "'") != 0)
+            return "ncdu -o failed: " + ReadText(out.Path("err")) + "\n";
         CFolderTree scanned;
         CFolderTree imported;
         std::string error;
@@ -195,12 +208,14 @@ TEST(ScanFile, NcduExportOfATreeReadsAsOurScanOfIt) {
             return "scan failed\n";
         if (!imported.Import(file, error))
             return error + "\n";
-        std::string out = Compare(EntriesOf(scanned), EntriesOf(imported));
+        std::string report = Compare(EntriesOf(scanned), EntriesOf(imported));
         if (scanned.fileCount != imported.fileCount || scanned.folderCount != imported.folderCount)
-            out += "counts differ\n";
+            report += "counts differ\n";
         if (imported.rootPath != f.dir)
-            out += "root path " + imported.rootPath + "\n";
-        return out + CheckInvariants(imported.root);
+            report += "root path " + imported.rootPath + "\n";
+        if (ReadText(file).find("\"read_error\":true") == std::string::npos)
+            report += "no unreadable folder in the file\n";
+        return report + CheckInvariants(imported.root);
     });
     EXPECT_EQ(report, "");
 }
@@ -211,8 +226,8 @@ TEST(ScanFile, NcduReadsOurExportAndWritesItBackUnchanged) {
     CFolderTree scanned;
     ASSERT_TRUE(scanned.Open(f.dir, false, nullptr, nullptr));
     WriteText(f.Path("ours.json"), Export(scanned, f.dir));
-    ASSERT_EQ(Shell("ncdu -0 -f '" + f.Path("ours.json") + "' -o - > '" + f.Path("again.json") +
-                    "' 2>/dev/null"),
+    ASSERT_EQ(Shell("ncdu --ignore-config -0 -f '" + f.Path("ours.json") + "' -o - > '" +
+                    f.Path("again.json") + "' 2>/dev/null"),
               0);
     CFolderTree again;
     std::string error;
@@ -285,7 +300,7 @@ TEST(ScanFile, DamagedFilesAreRefusedWithLineAndReason) {
                                         "program reads"},
         {"[1,10001,{},[{\"name\":\"/\"}]]", "line 1: minor version 10001 is unknown (above 10000)"},
         {"[1,2,[],[{\"name\":\"/\"}]]",
-         "line 1: invalid JSON: expected the metadata object, found \"[\""},
+         "line 1: not a scan file: expected the metadata object, found \"[\""},
         {head + "{\"name\":\"a\",\"asize\":1}", "line 3: the file ends early, it is cut short"},
         {head + "{\"name\":\"a\",\"asi", "line 3: the file ends early, it is cut short"},
         {head + "{\"name\":\"a\" \"asize\":1}]]",
@@ -310,14 +325,12 @@ TEST(ScanFile, DamagedFilesAreRefusedWithLineAndReason) {
          "line 3: dsize is 2^63 or more"},
         {head + "{\"name\":\"a\",\"asize\":1.5}]]", "line 3: asize is not a plain whole number"},
         {head + "{\"name\":\"a\",\"asize\":\"12\"}]]", "line 3: asize is not a number"},
-        {head + "{\"name\":\"a\",\"read_error\":1}]]",
-         "line 3: read_error is neither true nor false"},
         {head + "{\"name\":\"a\",\"asize\":9223372036854775807,\"dsize\":9223372036854775807},\n"
                 "{\"name\":\"b\",\"asize\":9223372036854775807,\"dsize\":9223372036854775807},\n"
                 "{\"name\":\"c\",\"asize\":8192,\"dsize\":8192}]]",
          "line 5: the sizes add up to 2^64 bytes or more"},
         {head + "{\"name\":\"a\"},\n\"text\"]]",
-         "line 4: invalid JSON: expected an entry (\"{\") or a folder (\"[\"), found \"\"\""},
+         "line 4: not a scan file: expected an entry (\"{\") or a folder (\"[\"), found \"\"\""},
         {head + "{\"name\":\"a\"}]] x", "line 3: more text follows the end of the scan"},
         {head + "{\"name\":\"" + std::string(CScanFileReader::kMaxString + 1, 'n') + "\"}]]",
          "line 3: a name is longer than 65536 bytes"},
