@@ -6,6 +6,7 @@
 #include "model/ScanFileReader.h"
 #include "model/ScanFileWriter.h"
 #include "tests/ScanFixture.h"
+#include "view/FormatSize.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,31 +36,26 @@ struct Fixture {
     std::string dir;
 };
 
-void WriteData(const std::string& path, std::size_t bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << std::string(bytes, 'x');
-    ASSERT_TRUE(out.good()) << path;
-}
-
 // A tree with the names that are hard to carry through JSON, files with data (the size rule
-// takes the allocated space), a sparse file, hard links and an empty folder.
+// takes the allocated space), a sparse file with two blocks of data, hard links and an empty
+// folder.
 void MakeOddTree(const Fixture& f) {
     const std::string longName(255, 'n');
     MakeFolder(f.Path("sub"));
     MakeFolder(f.Path("sub/empty"));
     MakeFolder(f.Path(std::string(255, 'd')));
-    WriteData(f.Path("new\nline"), 5000);
-    WriteData(f.Path("quo\"te"), 100);
-    WriteData(f.Path("back\\slash"), 8192);
-    WriteData(f.Path("ctl\x01\x1f\x7f\tx"), 9000);
-    WriteData(f.Path("bad \xff\xfe utf8"), 4096);
-    WriteData(f.Path("Ĉapelo データ"), 12000);
-    WriteData(f.Path("sub/" + longName), 20000);
-    WriteData(f.Path(std::string(255, 'd') + "/inner"), 4097);
-    WriteData(f.Path("sub/linked"), 30000);
+    MakeFile(f.Path("new\nline"), 5000);
+    MakeFile(f.Path("quo\"te"), 100);
+    MakeFile(f.Path("back\\slash"), 8192);
+    MakeFile(f.Path("ctl\x01\x1f\x7f\tx"), 9000);
+    MakeFile(f.Path("bad \xff\xfe utf8"), 4096);
+    MakeFile(f.Path("Ĉapelo データ"), 12000);
+    MakeFile(f.Path("sub/" + longName), 20000);
+    MakeFile(f.Path(std::string(255, 'd') + "/inner"), 4097);
+    MakeFile(f.Path("sub/linked"), 30000);
     ASSERT_EQ(link(f.Path("sub/linked").c_str(), f.Path("linked twice").c_str()), 0);
     ASSERT_EQ(link(f.Path("sub/linked").c_str(), f.Path("sub/empty/../linked 3").c_str()), 0);
-    MakeFile(f.Path("sparse"), 1ull << 30);
+    MakeSparseFile(f.Path("sparse"), 1ull << 30, 2);
     MakeFile(f.Path("empty file"), 0);
     MakeLink("quo\"te", f.Path("link"));
 }
@@ -183,7 +179,7 @@ TEST(ScanFile, NcduExportOfATreeReadsAsOurScanOfIt) {
     MakeOddTree(f);
     MakeFolder(f.Path("mnt"));
     MakeFolder(f.Path("locked"));
-    WriteData(f.Path("locked/secret"), 8192);
+    MakeFile(f.Path("locked/secret"), 8192);
     ASSERT_EQ(chmod(f.Path("locked").c_str(), 0), 0);
     // In a mount namespace of its own (where there is one), a mount point inside the tree,
     // which ncdu marks as excluded and our scan keeps as an empty folder; as an ordinary user
@@ -193,7 +189,7 @@ TEST(ScanFile, NcduExportOfATreeReadsAsOurScanOfIt) {
         if (unshare(CLONE_NEWNS) == 0 &&
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
             mount("qm-test", f.Path("mnt").c_str(), "tmpfs", 0, "size=1m") == 0)
-            WriteData(f.Path("mnt/hidden"), 8192);
+            MakeFile(f.Path("mnt/hidden"), 8192);
         if (geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             return "cannot drop privileges\n";
@@ -436,4 +432,19 @@ TEST(ScanFile, ExportRunsWithoutADisplay) {
     EXPECT_EQ(Shell(program + "'" + out.Path("x.json") + "' '" + f.Path("gone") + "'" + err), 2);
     EXPECT_EQ(ReadText(out.Path("err")),
               "quiltmapper: " + f.Path("gone") + ": No such file or directory\n");
+    // A write that fails on the way (a full disk) is told, not taken for success.
+    EXPECT_EQ(Shell(program + "/dev/full '" + f.dir + "'" + err), 1);
+    EXPECT_EQ(ReadText(out.Path("err")), "quiltmapper: /dev/full: No space left on device\n");
+
+    // On a terminal the scan shows its progress and the end says what was written.
+    const std::string typescript = out.Path("terminal");
+    ASSERT_EQ(Shell("script -qfc \"" + program + "'" + out.Path("t.json") + "' '" + f.dir +
+                    "'\" '" + typescript + "' >/dev/null"),
+              0);
+    EXPECT_NE(ReadText(typescript)
+                  .find("quiltmapper: 14 files and 3 folders, " +
+                        FormatSize(scanned.root->TotalSize(), 0, false) + ", written to " +
+                        out.Path("t.json")),
+              std::string::npos)
+        << ReadText(typescript);
 }
