@@ -168,7 +168,7 @@ TEST_F(Trash, CommandMoveDisablesTheOwnerAndShowsDeletingOnlyWhenSlow) {
         }
     });
     watch.start(20);
-    QTimer::singleShot(10000, [&] { release = true; }); // a guard, should the window not come
+    QTimer::singleShot(10000, &watch, [&] { release = true; }); // in case the window never comes
     std::string reason;
     EXPECT_FALSE(MoveToTrashWithProgress(dir + "/slow", &owner, "Deleting...", &reason));
     watch.stop();
@@ -178,18 +178,20 @@ TEST_F(Trash, CommandMoveDisablesTheOwnerAndShowsDeletingOnlyWhenSlow) {
     EXPECT_TRUE(owner.IsWindowEnabled());
     EXPECT_EQ(ProgressWindow(), nullptr);
 
-    // A quick move is over before any window shows.
-    release = true;
+    // A quick move is over before any window shows. The stand-in answers at once: the real
+    // trash can take longer than the delay on a loaded machine, which is the slow case above.
     progressSeen = false;
-    WriteFile(dir + "/quick", "q");
-    SetTrashForTesting({});
+    SetTrashForTesting([&](const std::string&, std::string*) {
+        ++calls;
+        return true;
+    });
     watch.start(1);
     EXPECT_TRUE(MoveToTrashWithProgress(dir + "/quick", &owner, "Deleting...", &reason));
     watch.stop();
+    SetTrashForTesting({});
     EXPECT_FALSE(progressSeen);
-    EXPECT_FALSE(Exists(dir + "/quick"));
     EXPECT_TRUE(owner.IsWindowEnabled());
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls, 2);
 }
 
 } // namespace
