@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 constexpr std::uint32_t kInitialSlots = 2;
@@ -29,6 +30,17 @@ SlotArrays AllocateSlots(std::uint32_t slots) {
 
 void FreeSlots(char** names) {
     ::operator delete(names);
+}
+
+// Frees a record's own names and hands its subfolder records to `pending`, leaving it empty.
+void ReleaseEntries(FolderNode& node, std::vector<FolderNode*>& pending) {
+    for (std::uint32_t i = 0; i < node.count; ++i) {
+        if (node.nameArena == nullptr)
+            delete[] node.names[i];
+        if (node.children[i] != nullptr)
+            pending.push_back(node.children[i]);
+    }
+    node.count = 0;
 }
 } // namespace
 
@@ -62,10 +74,15 @@ FolderNode::FolderNode() : capacity(kInitialSlots) {
 }
 
 FolderNode::~FolderNode() {
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (nameArena == nullptr)
-            delete[] names[i];
-        delete children[i];
+    // Subfolder records are freed from a list instead of one destructor inside the other, so
+    // that no depth of folders can exhaust the stack; each arrives here already emptied.
+    std::vector<FolderNode*> pending;
+    ReleaseEntries(*this, pending);
+    while (!pending.empty()) {
+        FolderNode* node = pending.back();
+        pending.pop_back();
+        ReleaseEntries(*node, pending);
+        delete node;
     }
     FreeSlots(names);
     names = nullptr;

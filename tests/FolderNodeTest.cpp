@@ -291,3 +291,17 @@ TEST(FolderNode, DestroyingARecordFreesItsSubtree) {
 }
 
 } // namespace
+
+// The scan has no depth limit, so destroying a tree must not recurse once per level: a chain
+// far deeper than the stack allows is freed whole.
+TEST(FolderNode, ADeepChainIsFreedWithoutRecursion) {
+    auto* root = new FolderNode;
+    FolderNode* bottom = root;
+    for (int level = 0; level < 300000; ++level) {
+        auto* child = new FolderNode;
+        bottom->AddFolder("d", 1, child, false);
+        bottom = child;
+    }
+    bottom->AddFile(nullptr, "f", 1, 4096, false);
+    delete root;
+}
