@@ -379,23 +379,21 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
                         WalkState& state) {
     Shared& s = *m_shared;
     const std::uint64_t bytesBefore = s.tree->scannedBytes;
-    std::unique_ptr<char[]> buffer(new char[CDirectorySearch::kMaxPath + 1]);
-    int full = CDirectorySearch::FullPath(path, buffer.get(), CDirectorySearch::kMaxPath);
-    auto length = static_cast<std::uint32_t>(full < 0 ? 0 : full);
-    buffer[length] = '\0';
+    std::string full;
+    const bool known = CDirectorySearch::FullPath(path, full);
     if (dialog != nullptr) {
-        dialog->folderPath.assign(buffer.get(), length);
+        dialog->folderPath = full;
         dialog->pathChanged = 1;
         dialog->Update(s.tree);
     }
-    s.rootPath.assign(buffer.get(), length);
+    s.rootPath = full;
     if (s.rootPath.empty() || s.rootPath.back() != '/')
         s.rootPath += '/';
 
     auto* rootJob = new Job;
     rootJob->node = root;
     // A path that has no full form is a root that cannot be read: no entries.
-    if (full > 0 && !rootJob->search.OpenRoot(s.rootPath.c_str()) &&
+    if (known && !rootJob->search.OpenRoot(s.rootPath.c_str()) &&
         rootJob->search.RanOutOfDescriptors())
         s.GiveUp();
     s.workers.reset(new Worker[s.threads]);

@@ -205,10 +205,11 @@ TEST(ParallelScan, TooFewDescriptorsGiveTheSameTree) {
         auto one = ScanWith("1", f.dir);
         if (one == nullptr)
             return "one-thread scan failed\n";
-        // A few descriptors beyond those open now: too few for many folders open at once.
+        // A few descriptors beyond those open now (some left for the sanitizers' own use):
+        // too few for many folders open at once on eight threads.
         struct rlimit limit {};
         getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 6);
+        limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 24);
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return "cannot set the limit\n";
         std::string out;
