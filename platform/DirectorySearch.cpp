@@ -371,7 +371,7 @@ bool CDirectorySearch::FullPath(const char* path, std::string& full) {
     }
     text += path;
     // Rebuild the path one component at a time; ".." drops the last one, never past "/".
-    full = "/";
+    full.assign(1, '/');
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t end = text.find('/', i);

@@ -212,17 +212,21 @@ TEST(ParallelScan, TooFewDescriptorsGiveTheSameTree) {
         limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 24);
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return "cannot set the limit\n";
+        // Whether eight threads hold that many folders open at once depends on how they are
+        // scheduled, so the walk is tried a few times before the limit is taken to test nothing.
         std::string out;
-        {
+        bool ranOut = false;
+        for (int attempt = 0; attempt < 50 && !ranOut; ++attempt) {
             CFolderTree tree;
             FolderNode root;
             root.nameArena = &tree.nameStore;
             WalkState state;
             CParallelScan scan(&tree, 8, one->clusterSize, false);
             scan.Run(&root, f.dir.c_str(), nullptr, state);
-            if (!scan.RanOutOfDescriptors())
-                out += "the parallel walk did not run out: the limit tests nothing\n";
+            ranOut = scan.RanOutOfDescriptors();
         }
+        if (!ranOut)
+            out += "the parallel walk did not run out: the limit tests nothing\n";
         auto many = ScanWith("8", f.dir);
         if (many == nullptr)
             return out + "scan failed\n";
