@@ -32,13 +32,6 @@ using namespace scantest;
 
 namespace {
 
-struct Fixture {
-    Fixture() : dir(MakeFixtureDir()) {}
-    ~Fixture() { RemoveFixtureDir(dir); }
-    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
-    std::string dir;
-};
-
 // The scan's worker threads, by their name.
 int ScanThreadsRunning() {
     int n = 0;

@@ -28,14 +28,6 @@ using namespace scantest;
 
 namespace {
 
-// A fixture folder removed with the test.
-struct Fixture {
-    Fixture() : dir(MakeFixtureDir()) {}
-    ~Fixture() { RemoveFixtureDir(dir); }
-    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
-    std::string dir;
-};
-
 // A tree with the names that are hard to carry through JSON, files with data (the size rule
 // takes the allocated space), a sparse file with two blocks of data, hard links and an empty
 // folder.

@@ -19,6 +19,14 @@ std::string MakeFixtureDir();
 // Removes a fixture folder, whatever its depth and permissions.
 void RemoveFixtureDir(const std::string& dir);
 
+// A fixture folder removed with the test.
+struct Fixture {
+    Fixture() : dir(MakeFixtureDir()) {}
+    ~Fixture() { RemoveFixtureDir(dir); }
+    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
+    std::string dir;
+};
+
 void MakeFolder(const std::string& path);
 // A file of `size` bytes, all of them written, so it takes its whole size on the disk.
 void MakeFile(const std::string& path, std::uint64_t size);

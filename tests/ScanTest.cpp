@@ -30,14 +30,6 @@ namespace {
 
 constexpr std::uint64_t kGiB = 1024ull * 1024 * 1024;
 
-// A fixture folder removed with the test.
-struct Fixture {
-    Fixture() : dir(MakeFixtureDir()) {}
-    ~Fixture() { RemoveFixtureDir(dir); }
-    std::string Path(const std::string& relative) const { return dir + "/" + relative; }
-    std::string dir;
-};
-
 // The slot of the entry called `name` in `node`, or -1.
 int Find(const FolderNode* node, const std::string& name) {
     for (std::uint32_t i = 0; i < node->count; ++i)
