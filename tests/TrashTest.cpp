@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -93,6 +94,27 @@ TEST_F(Trash, RefusedMovesLeaveEverythingInPlace) {
     WriteFile(dir + "/relative", "stays");
     EXPECT_FALSE(MoveToTrash("relative", &reason));
     EXPECT_EQ(ReadFile(dir + "/relative"), "stays");
+
+    // The map holds entries whose path is longer than the system's path calls take (the scan
+    // opens folders below their parent); such an entry cannot be moved and stays.
+    const std::string part(200, 'p');
+    std::string longPath = dir;
+    int fd = open(dir.c_str(), O_DIRECTORY | O_RDONLY);
+    for (int level = 0; level < 25 && fd >= 0; ++level) {
+        mkdirat(fd, part.c_str(), 0755);
+        const int next = openat(fd, part.c_str(), O_DIRECTORY | O_RDONLY);
+        close(fd);
+        fd = next;
+        longPath += "/" + part;
+    }
+    ASSERT_GE(fd, 0);
+    close(openat(fd, "deep", O_CREAT | O_WRONLY, 0644));
+    reason.clear();
+    EXPECT_FALSE(MoveToTrash(longPath + "/deep", &reason));
+    EXPECT_NE(reason, "");
+    struct stat st;
+    EXPECT_EQ(fstatat(fd, "deep", &st, AT_SYMLINK_NOFOLLOW), 0);
+    close(fd);
 }
 
 // A folder the user may not change: its entries cannot leave it, so they stay. Root passes
