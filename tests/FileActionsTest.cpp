@@ -3,6 +3,7 @@
 // a refused move that shows "failed" and changes nothing. Also the Setup command's save and
 // redraw.
 #include "ConfigHome.h"
+#include "EndApplication.h"
 #include "PendingQuit.h"
 #include "ScanFixture.h"
 #include "TrashFixture.h"
@@ -71,9 +72,7 @@ protected:
     void TearDown() override {
         SetTrashForTesting({});
         SetShellOpenerForTesting({});
-        if (theApp.mainFrame != nullptr)
-            theApp.mainFrame->OnClose();
-        theApp.ExitInstance();
+        EndApplication();
         RemoveFixtureDir(dir);
         ConfigHomeTest::TearDown();
     }

@@ -4,6 +4,7 @@
 // do nothing to a tree that is not on this machine; a
 // damaged file is told in a message box and leaves the map as it was.
 #include "ConfigHome.h"
+#include "EndApplication.h"
 #include "ScanFixture.h"
 #include "app/Commands.h"
 #include "app/MainFrame.h"
@@ -69,9 +70,7 @@ protected:
         SetFileDialogForTesting({});
         SetTrashForTesting({});
         SetShellOpenerForTesting({});
-        if (theApp.mainFrame != nullptr)
-            theApp.mainFrame->OnClose();
-        theApp.ExitInstance();
+        EndApplication();
         RemoveFixtureDir(dir);
         ConfigHomeTest::TearDown();
     }

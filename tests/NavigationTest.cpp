@@ -2,6 +2,7 @@
 // events: what a click selects, the context menu, double clicks and the three zooms with their
 // animation, the keyboard, and the commands the menu and the toolbar send.
 #include "ConfigHome.h"
+#include "EndApplication.h"
 #include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
@@ -75,9 +76,7 @@ protected:
     void TearDown() override {
         SetPopupMenuTrackerForTesting({});
         SetShellOpenerForTesting({});
-        if (theApp.mainFrame != nullptr)
-            theApp.mainFrame->OnClose();
-        theApp.ExitInstance();
+        EndApplication();
         ConfigHomeTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 // window, the scan of the chosen mount point with the window disabled and the view detached,
 // and the map shown from the root afterwards; the scan pictures lent at start-up.
 #include "ConfigHome.h"
+#include "EndApplication.h"
 #include "ScanFixture.h"
 #include "app/Commands.h"
 #include "app/MainFrame.h"
@@ -76,9 +77,7 @@ protected:
         frame = theApp.mainFrame;
     }
     void TearDown() override {
-        if (theApp.mainFrame != nullptr)
-            theApp.mainFrame->OnClose();
-        theApp.ExitInstance();
+        EndApplication();
         SetDriveTableForTesting({});
         RemoveFixtureDir(dir);
         ConfigHomeTest::TearDown();
