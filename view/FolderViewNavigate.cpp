@@ -49,12 +49,9 @@ void CFolderView::Select(Tile* tile) {
     if (tile == selectedTile)
         return;
     CDC* dc = GetDC();
-    if (selectedTile != nullptr) {
-        if (dc != nullptr) {
-            PrepareDC(dc);
-            DrawTile(dc, selectedTile, false);
-        }
-        selectedTile = nullptr;
+    if (selectedTile != nullptr && dc != nullptr) {
+        PrepareDC(dc);
+        DrawTile(dc, selectedTile, false);
     }
     selectedTile = tile;
     if (tile != nullptr && dc != nullptr) {
