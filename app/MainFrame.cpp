@@ -1,9 +1,9 @@
 #include "app/MainFrame.h"
 
 #include "app/AboutDialog.h"
-#include "app/Commands.h"
 #include "app/QuiltmapperApp.h"
 #include "model/FolderTree.h"
+#include "res/Commands.h"
 #include "view/FolderView.h"
 
 QM_IMPLEMENT_DYNAMIC(CMainFrame, CExFrameWnd, 0xFFFF)

@@ -1,8 +1,8 @@
 #include "app/MainToolBar.h"
 
-#include "app/AppSettings.h"
-#include "app/Commands.h"
 #include "model/FolderTree.h"
+#include "res/Commands.h"
+#include "view/AppSettings.h"
 
 QM_IMPLEMENT_DYNAMIC(CMainToolBar, CToolBar, 0xFFFF)
 

@@ -1,6 +1,5 @@
 #include "app/QuiltmapperApp.h"
 
-#include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/SettingsDialog.h"
 #include "framework/EventHub.h"
@@ -9,6 +8,7 @@
 #include "model/FolderTree.h"
 #include "model/ScanAnimation.h"
 #include "platform/MessageBox.h"
+#include "res/Commands.h"
 #include "view/FolderView.h"
 
 #include <iostream>

@@ -3,9 +3,9 @@
 // toolbar and the view's context menu. The main window is released by its own destruction.
 #pragma once
 
-#include "app/AppSettings.h"
 #include "platform/DC.h"
 #include "platform/WinApp.h"
+#include "view/AppSettings.h"
 
 #include <string>
 

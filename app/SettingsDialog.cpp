@@ -1,7 +1,7 @@
 #include "app/SettingsDialog.h"
 
-#include "app/AppSettings.h"
 #include "platform/Controls.h"
+#include "view/AppSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Relayout plus full paint of a 1920 x 1080 map of a generated tree of about a million
 // entries, against a bare pass that fills the same tiles with one rectangle each (no bevels,
 // no labels). Prints the medians and, at the end, the ratios of painting to the bare pass.
-#include "app/AppSettings.h"
 #include "framework/ExFrameWnd.h"
 #include "model/FolderNode.h"
+#include "view/AppSettings.h"
 #include "view/FolderView.h"
 
 #include <QApplication>

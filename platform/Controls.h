@@ -8,8 +8,8 @@
 // SS_PATHELLIPSIS it keeps its width and shows a text too long for it shortened in the middle.
 #pragma once
 
-#include "platform/DialogStyles.h"
 #include "platform/Wnd.h"
+#include "res/DialogStyles.h"
 
 #include <memory>
 #include <string>

@@ -14,8 +14,8 @@
 // until DestroyWindow or the object's end.
 #pragma once
 
-#include "platform/DialogStyles.h"
 #include "platform/Wnd.h"
+#include "res/DialogStyles.h"
 
 #include <memory>
 #include <vector>

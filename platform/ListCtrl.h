@@ -9,8 +9,8 @@
 // focused item is framed while the control has the focus.
 #pragma once
 
-#include "platform/DialogStyles.h"
 #include "platform/Wnd.h"
+#include "res/DialogStyles.h"
 
 #include <memory>
 #include <string>

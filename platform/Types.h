@@ -1,6 +1,9 @@
 // Basic window-system types and constants of the layer: rectangles, points, colours and the
-// style, flag and message numbers the program's classes pass to it. Plain data, no Qt.
+// flag and message numbers the program's classes pass to it (the style numbers come with the
+// resources). Plain data, no Qt.
 #pragma once
+
+#include "res/DialogStyles.h"
 
 #include <cstdint>
 
@@ -70,25 +73,6 @@ struct CRect {
     }
     friend constexpr bool operator==(const CRect&, const CRect&) = default;
 };
-
-// Window styles.
-constexpr DWORD WS_OVERLAPPED = 0x00000000;
-constexpr DWORD WS_POPUP = 0x80000000;
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
-constexpr DWORD WS_DISABLED = 0x08000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_THICKFRAME = 0x00040000;
-constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
-constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
-constexpr DWORD WS_OVERLAPPEDWINDOW =
-    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-
-// Extended window styles.
-constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
-constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 

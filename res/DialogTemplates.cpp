@@ -3,7 +3,7 @@
 #include <iterator>
 
 namespace {
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE;
 
 // 105: the progress window of a drive scan.
 constexpr DlgItemTemplate kScanProgressItems[] = {
@@ -28,8 +28,8 @@ constexpr DlgItemTemplate kDrivePickerItems[] = {
 };
 
 // 119: the settings.
-constexpr DWORD kDropList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD kCheckBox = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr std::uint32_t kDropList = kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr std::uint32_t kCheckBox = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DlgItemTemplate kSettingsItems[] = {
     {DlgItemKind::ComboBox, 1006, "", 45, 7, 72, 85, kDropList},
     {DlgItemKind::ComboBox, 1009, "", 176, 7, 72, 143, kDropList},
@@ -79,7 +79,7 @@ constexpr DlgTemplate kTemplates[] = {
 };
 } // namespace
 
-const DlgTemplate* FindDialogTemplate(UINT id) {
+const DlgTemplate* FindDialogTemplate(unsigned int id) {
     for (const DlgTemplate& t : kTemplates)
         if (t.id == id)
             return &t;

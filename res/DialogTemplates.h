@@ -6,7 +6,7 @@
 // of its client area.
 #pragma once
 
-#include "platform/DialogStyles.h"
+#include "res/DialogStyles.h"
 
 #include <cstddef>
 
@@ -29,11 +29,11 @@ struct DlgItemTemplate {
     int y;
     int cx;
     int cy;
-    DWORD style; // WS_CHILD and WS_VISIBLE included, as they should be
+    std::uint32_t style; // WS_CHILD and WS_VISIBLE included, as they should be
 };
 
 struct DlgTemplate {
-    UINT id;
+    unsigned int id;
     const char* caption;
     int x; // position, unless DS_CENTER centres the dialog
     int y;
@@ -41,11 +41,11 @@ struct DlgTemplate {
     int cy;
     const char* fontName;
     int pointSize;
-    DWORD style;
-    DWORD exStyle;
+    std::uint32_t style;
+    std::uint32_t exStyle;
     const DlgItemTemplate* items;
     std::size_t itemCount;
 };
 
 // Null when the program has no dialog template with that number.
-const DlgTemplate* FindDialogTemplate(UINT id);
+const DlgTemplate* FindDialogTemplate(unsigned int id);

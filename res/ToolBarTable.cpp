@@ -1,6 +1,6 @@
 #include "res/ToolBarTable.h"
 
-#include "app/Commands.h"
+#include "res/Commands.h"
 
 namespace {
 // Toolbar 103: the main window's buttons; images 44 x 15 in bitmap 103, one per button.

@@ -1,6 +1,6 @@
 // The settings record: defaults, what a stored value turns into, and saving when the store
 // is partial, odd or cannot be written.
-#include "app/AppSettings.h"
+#include "view/AppSettings.h"
 #include "ConfigHome.h"
 
 #include <csignal>

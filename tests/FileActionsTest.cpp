@@ -7,7 +7,6 @@
 #include "PendingQuit.h"
 #include "ScanFixture.h"
 #include "TrashFixture.h"
-#include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "app/SettingsDialog.h"
@@ -17,6 +16,7 @@
 #include "platform/Shell.h"
 #include "platform/Trash.h"
 #include "platform/WndImpl.h"
+#include "res/Commands.h"
 #include "view/FolderView.h"
 
 #include <QApplication>

@@ -6,7 +6,6 @@
 #include "ConfigHome.h"
 #include "EndApplication.h"
 #include "ScanFixture.h"
-#include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/DriveDialog.h"
@@ -18,6 +17,7 @@
 #include "platform/Shell.h"
 #include "platform/Trash.h"
 #include "platform/WndImpl.h"
+#include "res/Commands.h"
 #include "view/FolderView.h"
 #include "view/FormatSize.h"
 

@@ -1,10 +1,10 @@
 // The treemap layout: tile lists of folders built in memory, compared with hand-computed
 // tables, and the relayouts that attaching a document and resizing the view's window trigger.
-#include "app/AppSettings.h"
 #include "framework/ExFrameWnd.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "tests/FixtureTree.h"
+#include "view/AppSettings.h"
 #include "view/FolderView.h"
 
 #include <cstring>

@@ -1,11 +1,11 @@
 // The main frame and its toolbar: child geometry, the toolbar's buttons and their states,
 // commands from the buttons, the about system command and the refresh on activation.
 #include "app/MainFrame.h"
-#include "app/AppSettings.h"
-#include "app/Commands.h"
 #include "app/QuiltmapperApp.h"
 #include "model/FolderTree.h"
 #include "platform/WndImpl.h"
+#include "res/Commands.h"
+#include "view/AppSettings.h"
 #include "view/FolderView.h"
 
 #include <QAbstractButton>

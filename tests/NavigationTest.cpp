@@ -3,7 +3,6 @@
 // animation, the keyboard, and the commands the menu and the toolbar send.
 #include "ConfigHome.h"
 #include "EndApplication.h"
-#include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/FolderTree.h"
@@ -12,6 +11,7 @@
 #include "platform/Menu.h"
 #include "platform/Shell.h"
 #include "platform/WndImpl.h"
+#include "res/Commands.h"
 #include "view/FolderView.h"
 
 #include <QApplication>

@@ -4,7 +4,6 @@
 #include "ConfigHome.h"
 #include "EndApplication.h"
 #include "ScanFixture.h"
-#include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/DriveDialog.h"
@@ -14,6 +13,7 @@
 #include "platform/DriveTable.h"
 #include "platform/FolderPath.h"
 #include "platform/ListCtrl.h"
+#include "res/Commands.h"
 #include "view/FolderView.h"
 
 #include "platform/WndImpl.h"

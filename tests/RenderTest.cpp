@@ -1,9 +1,9 @@
 // The painting of the map, read back from the view's back buffer pixel by pixel.
-#include "app/AppSettings.h"
 #include "framework/ExFrameWnd.h"
 #include "model/FolderTree.h"
 #include "platform/WndImpl.h"
 #include "tests/FixtureTree.h"
+#include "view/AppSettings.h"
 #include "view/FolderView.h"
 
 #include <cstdlib>

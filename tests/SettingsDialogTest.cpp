@@ -2,9 +2,9 @@
 // Escape and the close box leave the record as it was.
 #include "app/SettingsDialog.h"
 #include "PendingQuit.h"
-#include "app/AppSettings.h"
 #include "platform/Controls.h"
 #include "platform/WndImpl.h"
+#include "view/AppSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>

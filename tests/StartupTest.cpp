@@ -1,12 +1,12 @@
 // Start-up and exit of the application object: settings written at once, the main window
 // with its toolbar and the empty map, the first title, and the order of the clean-up.
 #include "ConfigHome.h"
-#include "app/Commands.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "framework/EventHub.h"
 #include "model/FolderTree.h"
 #include "platform/WndImpl.h"
+#include "res/Commands.h"
 #include "tests/FixtureTree.h"
 #include "view/FolderView.h"
 

@@ -3,8 +3,8 @@
 // centred, the free space as a plain panel with the drive's figures.
 #include "view/FolderView.h"
 
-#include "app/AppSettings.h"
 #include "model/FolderTree.h"
+#include "view/AppSettings.h"
 #include "view/FormatSize.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // hands them to the application object, as the toolbar's do.
 #include "view/FolderView.h"
 
-#include "app/AppSettings.h"
-#include "app/Commands.h"
 #include "model/FolderTree.h"
+#include "res/Commands.h"
+#include "view/AppSettings.h"
 
 void CFolderView::OnLButtonDown(UINT, CPoint point) {
     Select(HitTest(point.x, point.y));

@@ -3,9 +3,9 @@
 // are computed in 32 bits and stored in the tiles' 16-bit fields.
 #include "view/FolderView.h"
 
-#include "app/AppSettings.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
+#include "view/AppSettings.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // their animation, and opening a file with the desktop's default program.
 #include "view/FolderView.h"
 
-#include "app/AppSettings.h"
 #include "model/FolderTree.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
+#include "view/AppSettings.h"
 #include "view/FormatSize.h"
 
 namespace {

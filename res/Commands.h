@@ -1,5 +1,6 @@
 // Command identifiers of the toolbar, the view's context menu and the system menu, and the
-// numbers of the program's resources. Shared with res/, whose toolbar table lists them.
+// numbers of the program's resources. They live with the resources, whose toolbar table lists
+// them, so that every layer above can name them.
 #pragma once
 
 constexpr unsigned int ID_FILE_OPEN = 57601; // 0xE101

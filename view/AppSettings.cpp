@@ -1,4 +1,4 @@
-#include "app/AppSettings.h"
+#include "view/AppSettings.h"
 
 #include "platform/ProfileStore.h"
 
