@@ -59,8 +59,9 @@ struct FolderNode {
     // Gives back the unused slots once a folder is complete (its arrays then hold `count`
     // slots); adding afterwards grows by doubling again.
     void Trim();
-    // Fills this record (the root) from the folder at `path`; the sizes are cut down to whole
-    // clusters of `clusterSize` bytes (0: not cut). The dialog (may be null) receives the
+    // Fills this record (the root) from the folder at `path`; files are sized by RecordedSize
+    // with `clusterSize` as its unallocated cluster (0: the file system tells every file's
+    // allocation). The dialog (may be null) receives the
     // counts and the path, and its `cancelled` stops the walk. True unless cancelled.
     bool ScanFolder(CFolderTree* tree, const char* path, std::uint64_t clusterSize,
                     CFolderDialog* dialog, WalkState& state);
@@ -94,30 +95,33 @@ char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule = true
 // The capitals rule in place on a copied name of `length` characters.
 void ApplyNameRule(char* name, std::uint32_t length);
 
-// A size cut down to a whole number of clusters; a cluster size of 0 leaves it as it is.
-constexpr std::uint64_t CutToClusters(std::uint64_t size, std::uint64_t clusterSize) {
-    return clusterSize == 0 ? size : size - size % clusterSize;
-}
-
-// The size the map records for a file (anything but a folder): the space it takes on the disk.
-// That is its `size` cut down to whole clusters, but no more than the file system has allocated
-// to it (`allocatedBlocks` units of 512 bytes, as stat counts them), so a sparse file counts the
-// blocks it really holds; a file with `linkCount` > 1 names gets an equal share (truncated) at
-// each of them, so its blocks count once however many of its names a tree holds. A link count of
-// 0 counts as 1. Every source of a tree (the walks, an imported scan) records files with this.
-// The same rule with the allocated space in bytes, as a scan file gives it.
+// The size the map records for a file (anything but a folder): the space it takes on the disk,
+// as du counts it. That is what the file system has allocated to it, `allocatedBytes`, so a
+// file smaller than a block takes a whole block, a sparse file counts the blocks it really holds
+// and space reserved past the end counts too. Some file systems (FUSE, network) tell no
+// allocation at all: where `unallocatedCluster` is not 0 the file system is one of those, and a
+// file of `size` > 0 bytes with nothing allocated counts its size rounded up to whole clusters
+// of that many bytes. A file with `linkCount` > 1 names gets an equal share (truncated) at each
+// of them, so its blocks count once however many of its names a tree holds; a link count of 0
+// counts as 1. Every source of a tree (the walks, an imported scan) records files with this.
 constexpr std::uint64_t RecordedSizeOfBytes(std::uint64_t size, std::uint64_t allocatedBytes,
-                                            std::uint64_t linkCount, std::uint64_t clusterSize) {
-    std::uint64_t cut = CutToClusters(size, clusterSize);
-    if (allocatedBytes < cut)
-        cut = allocatedBytes;
-    return linkCount > 1 ? cut / linkCount : cut;
+                                            std::uint64_t linkCount,
+                                            std::uint64_t unallocatedCluster) {
+    std::uint64_t taken = allocatedBytes;
+    if (taken == 0 && size != 0 && unallocatedCluster != 0) {
+        const std::uint64_t rest = size % unallocatedCluster;
+        taken = rest == 0 || size > UINT64_MAX - (unallocatedCluster - rest)
+                    ? size
+                    : size + (unallocatedCluster - rest);
+    }
+    return linkCount > 1 ? taken / linkCount : taken;
 }
+// The same rule with the allocated space in units of 512 bytes, as stat counts it.
 constexpr std::uint64_t RecordedSize(std::uint64_t size, std::uint64_t allocatedBlocks,
-                                     std::uint64_t linkCount, std::uint64_t clusterSize) {
+                                     std::uint64_t linkCount, std::uint64_t unallocatedCluster) {
     constexpr std::uint64_t kBlockBytes = 512;
     // Above this the allocated bytes would not fit in 64 bits; no file takes that much anyway.
     std::uint64_t allocated =
         allocatedBlocks < UINT64_MAX / kBlockBytes ? allocatedBlocks * kBlockBytes : UINT64_MAX;
-    return RecordedSizeOfBytes(size, allocated, linkCount, clusterSize);
+    return RecordedSizeOfBytes(size, allocated, linkCount, unallocatedCluster);
 }

@@ -50,8 +50,8 @@ public:
     void ReadVolumeSizes(const std::string& path);
 
     // Replaces the tree by the scan file at `path` ("-": standard input), compressed with gzip
-    // or not: `rootPath` is the file's root, sizes follow the scan's rule on 4096-byte
-    // clusters, there is no free-space entry and `totalBytes` is the tree's total (the file
+    // or not: `rootPath` is the file's root, each file's size is its `dsize` under the
+    // scan's rule, there is no free-space entry and `totalBytes` is the tree's total (the file
     // has no volume figures). False when the file cannot be read or is not a sound scan file:
     // then the tree is as it was and `error` reads "quiltmapper: FILE: line L: reason".
     bool Import(const std::string& path, std::string& error);

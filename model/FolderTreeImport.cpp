@@ -5,21 +5,22 @@
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "model/ScanFileReader.h"
-#include "model/ScanFileWriter.h"
 #include "platform/InputFile.h"
 
 #include <vector>
 
 namespace {
 // The file carries no cluster size; 4096 bytes is the common one.
-constexpr std::uint64_t kImportClusterSize = CScanFileWriter::kClusterSize;
+constexpr std::uint64_t kImportClusterSize = 4096;
 const char kTooLarge[] = "the sizes add up to 2^64 bytes or more";
 
-// A file's size by the scan's rule; an entry that was not scanned is empty.
+// A file's size by the scan's rule, `dsize` being its allocated space (the writer leaves it out
+// when it is 0, so no entry tells a file system without block counts); an entry that was not
+// scanned is empty.
 std::uint64_t ImportedSize(const ScanFileEntry& entry) {
     if (entry.excluded)
         return 0;
-    return RecordedSizeOfBytes(entry.asize, entry.dsize, entry.nlink, kImportClusterSize);
+    return RecordedSizeOfBytes(entry.asize, entry.dsize, entry.nlink, 0);
 }
 
 // Builds the records of one file; owns them (and their names) until they are taken.

@@ -97,11 +97,14 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
 
     WalkState state;
     state.nameRule = FileSystemFoldsCase(scanPath.c_str());
+    // Files with data and no blocks take whole clusters only where blocks are not counted.
+    const std::uint64_t unallocatedCluster =
+        FileSystemCountsBlocks(scanPath.c_str()) ? 0 : clusterSize;
     const std::uint32_t threads = ScanThreadCount(scanPath.c_str());
     bool completed = false;
     bool oneThread = threads <= 1;
     if (!oneThread) {
-        CParallelScan scan(this, threads, clusterSize, state.nameRule);
+        CParallelScan scan(this, threads, unallocatedCluster, state.nameRule);
         completed = scan.Run(root, scanPath.c_str(), dialog, state);
         if (scan.RanOutOfDescriptors()) {
             // Too many folders open at once for the process's limit: the one-thread walk
@@ -118,7 +121,7 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
         }
     }
     if (oneThread)
-        completed = root->ScanFolder(this, scanPath.c_str(), clusterSize, dialog, state);
+        completed = root->ScanFolder(this, scanPath.c_str(), unallocatedCluster, dialog, state);
     if (!completed) {
         delete root;
         root = nullptr;

@@ -25,8 +25,9 @@ struct WalkState;
 
 class CParallelScan {
 public:
-    // `threads` workers (at least 1); sizes are cut to `clusterSize` (0: not cut) and names
-    // follow the capitals rule when `nameRule` is set.
+    // `threads` workers (at least 1); files are sized by RecordedSize with
+    // `clusterSize` as its unallocated cluster (0: the file system tells every allocation) and
+    // names follow the capitals rule when `nameRule` is set.
     CParallelScan(CFolderTree* tree, std::uint32_t threads, std::uint64_t clusterSize,
                   bool nameRule);
     CParallelScan(const CParallelScan&) = delete;

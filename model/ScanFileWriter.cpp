@@ -9,8 +9,6 @@
 namespace {
 // Handed to the sink in pieces of about this size.
 constexpr std::size_t kChunkBytes = 256 * 1024;
-// Sizes stay below 2^63 (st_size is signed); so does a size rounded up from one.
-constexpr std::uint64_t kLargestSize = 0x7FFFFFFFFFFFFFFFull;
 
 void AppendNumber(std::string& out, std::uint64_t value) {
     char digits[24];
@@ -62,12 +60,9 @@ void AppendInfo(std::string& out, const char* name, std::uint64_t size, bool fil
     out += "{\"name\":";
     AppendString(out, name);
     if (file && size != 0) {
-        std::uint64_t apparent = size;
-        const std::uint64_t rest = size % CScanFileWriter::kClusterSize;
-        if (rest != 0 && size <= kLargestSize - CScanFileWriter::kClusterSize)
-            apparent += CScanFileWriter::kClusterSize - rest;
+        // The tree keeps the space each file takes, not its length: both fields carry it.
         out += ",\"asize\":";
-        AppendNumber(out, apparent);
+        AppendNumber(out, size);
         out += ",\"dsize\":";
         AppendNumber(out, size);
     }

@@ -1,12 +1,10 @@
 // CScanFileWriter: writes a folder tree as a scan file, the JSON export format other
 // disk-usage tools read (`-f FILE`) and CScanFileReader reads back: major version 1, minor 2.
 //
-// Every file carries the size the tree holds as `dsize`, and as `asize` too, rounded up to whole
-// clusters of kClusterSize bytes where it is not a whole number of them (a share of a
-// hard-linked file, a sparse file on small blocks): the import takes the smaller of `asize`
-// cut to clusters and `dsize`, which then is exactly the size written. Folders carry no size of
-// their own (theirs is what lies beneath), nor do files carry link counts (their sizes are
-// already shared).
+// Every file carries the size the tree holds, the space it takes on the disk, as `dsize`, the
+// allocated space the import reads back exactly; `asize` carries the same figure, since the
+// tree keeps no file lengths. Folders carry no size of their own (theirs is what lies beneath),
+// nor do files carry link counts (their sizes are already shared).
 // Names are written byte for byte: `"`, `\`, control bytes and DEL escaped, all others (also bytes
 // that are not UTF-8) as they are. The tree is walked with a list of open folders, not
 // recursion.
@@ -23,8 +21,6 @@ class CScanFileWriter {
 public:
     // Takes the next `size` bytes of the file; false stops the writing.
     using Sink = std::function<bool(const char* data, std::size_t size)>;
-    // The cluster size of the size rule on import, where the file tells none.
-    static constexpr std::uint64_t kClusterSize = 4096;
 
     // Writes the tree below `tree.root` (which must not be null), the root named `rootName`
     // (an absolute path), stamped with `timestamp` (UNIX seconds) and the program's `version`;

@@ -32,3 +32,36 @@ bool FileSystemFoldsCase(const char* path) {
         return false;
     return FileSystemTypeFoldsCase(static_cast<std::uint32_t>(st.f_type));
 }
+
+bool FileSystemTypeCountsBlocks(std::uint32_t type) {
+    switch (type) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0xCA451A4E: // bcachefs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0x52654973: // reiserfs
+    case 0x3153464A: // jfs
+    case 0x01021994: // tmpfs
+    case 0x794C7630: // overlay (the layers' own counts)
+    case 0x4D44:     // msdos, vfat
+    case 0x2011BAB0: // exfat
+    case 0x5346544E: // ntfs, ntfs3
+    case 0x73717368: // squashfs
+    case 0x9660:     // iso9660
+    case 0x6969:     // nfs
+    case 0xFF534D42: // cifs
+    case 0xFE534D42: // smb2
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FileSystemCountsBlocks(const char* path) {
+    struct statfs st {};
+    if (statfs(path, &st) != 0)
+        return false;
+    return FileSystemTypeCountsBlocks(static_cast<std::uint32_t>(st.f_type));
+}

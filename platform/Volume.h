@@ -20,3 +20,11 @@ bool GetVolumeSizes(const char* path, VolumeSizes& sizes);
 bool FileSystemFoldsCase(const char* path);
 // The same decision from a file-system type number (statfs f_type).
 bool FileSystemTypeFoldsCase(std::uint32_t type);
+
+// True when the file system holding `path` tells each file's allocated blocks (st_blocks), as
+// every disk file system does: there a file with data and no blocks is sparse or kept inside
+// its inode and takes no space of its own. False for the others (FUSE, 9p, unknown types),
+// whose block counts may all be 0, and when the file system cannot be asked.
+bool FileSystemCountsBlocks(const char* path);
+// The same decision from a file-system type number (statfs f_type).
+bool FileSystemTypeCountsBlocks(std::uint32_t type);

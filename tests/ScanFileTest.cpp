@@ -225,7 +225,7 @@ TEST(ScanFile, NcduReadsOurExportAndWritesItBackUnchanged) {
 }
 
 TEST(ScanFile, ImportAppliesTheScansRules) {
-    // Sizes on 4096-byte clusters and the allocated space, links sharing a file's size, entries
+    // Sizes as the allocated space, links sharing a file's size, entries
     // that were not scanned, unknown fields and later additions to the format passed over.
     const std::string text = R"([1,2,{"progname":"x","extra":[1,{"a":[]}]},
 [{"name":"/srv/data","asize":4096,"dsize":4096,"dev":12},
@@ -249,10 +249,10 @@ TEST(ScanFile, ImportAppliesTheScansRules) {
     const std::vector<std::string> expected = {
         "three links F 13653",
         "sparse F 12288",
+        "small F 8192",
         "link count unknown F 8192",
         "a F 8192",
         "b F 8192",
-        "small F 4096",
         "half read D 4096",
         "half read/got F 4096",
         "no dsize F 0",

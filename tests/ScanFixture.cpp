@@ -1,6 +1,7 @@
 #include "tests/ScanFixture.h"
 
 #include "platform/Clock.h"
+#include "platform/Volume.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +73,7 @@ void MakeLink(const std::string& target, const std::string& path) {
 }
 
 EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize) {
+    const std::uint64_t unallocatedCluster = FileSystemCountsBlocks(dir.c_str()) ? 0 : clusterSize;
     EntryMap entries;
     std::string command = "find -P '" + dir + "' -xdev -mindepth 1 -printf '%y %s %b %n %P\\0'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -108,7 +110,7 @@ EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize) {
             folders.push_back(path);
             continue;
         }
-        entry.size = RecordedSize(size, blocks, links, clusterSize);
+        entry.size = RecordedSize(size, blocks, links, unallocatedCluster);
         if (std::string parent = parentOf(path); !parent.empty())
             entries[parent].size += entry.size;
     }

@@ -44,7 +44,8 @@ struct Entry {
 using EntryMap = std::map<std::string, Entry>;
 
 // What GNU find sees below `dir` without following links or leaving the file system: every
-// file and link with the size its length, allocated blocks and link count give (RecordedSize),
+// file and link with the size its length, allocated blocks and link count give (RecordedSize,
+// with the `clusterSize` of the volume where it tells no blocks),
 // every folder with the sum below it.
 EntryMap WalkWithFind(const std::string& dir, std::uint64_t clusterSize);
 // The scanned tree in the same form; the free-space entry is left out.

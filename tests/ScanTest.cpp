@@ -66,36 +66,30 @@ void BuildMixedTree(const Fixture& f) {
     MakeLink(f.Path("a/b"), f.Path("a/back"));
 }
 
-TEST(CutToClusters, CutsDownToWholeClusters) {
-    struct Case {
-        std::uint64_t size, cluster, expected;
-    };
-    for (const Case& c :
-         {Case{0, 4096, 0}, Case{100, 4096, 0}, Case{4095, 4096, 0}, Case{4096, 4096, 4096},
-          Case{5000, 4096, 4096}, Case{8192, 4096, 8192}, Case{5 * kGiB + 100, 4096, 5 * kGiB},
-          Case{5000, 0, 5000}, Case{5000, 512, 4608}})
-        EXPECT_EQ(CutToClusters(c.size, c.cluster), c.expected) << c.size << " / " << c.cluster;
-}
-
 TEST(RecordedSize, SpaceOnDiskSharedAmongLinks) {
     struct Case {
-        std::uint64_t size, blocks, links, cluster, expected;
+        std::uint64_t size, blocks, links, unallocatedCluster, expected;
     };
     constexpr std::uint64_t kMax = ~std::uint64_t{0};
     for (const Case& c :
-         {// Ordinary files: the size cut to clusters, the high part kept.
-          Case{5000, 16, 1, 4096, 4096}, Case{8192, 16, 1, 4096, 8192}, Case{4095, 8, 1, 4096, 0},
-          Case{5 * kGiB + 100, 5 * kGiB / 512 + 8, 1, 4096, 5 * kGiB},
-          // Sparse: what is allocated, which may be nothing.
-          Case{kGiB, 24, 1, 4096, 12288}, Case{kGiB, 0, 1, 4096, 0},
+         {// Ordinary files on 4096-byte blocks: whole blocks, as du counts them.
+          Case{0, 0, 1, 0, 0}, Case{100, 8, 1, 0, 4096}, Case{4095, 8, 1, 0, 4096},
+          Case{4096, 8, 1, 0, 4096}, Case{5000, 16, 1, 0, 8192},
+          Case{5 * kGiB + 100, 5 * kGiB / 512 + 8, 1, 0, 5 * kGiB + 4096},
+          // Sparse: what is allocated, which may be nothing; reserved past the end counts.
+          Case{kGiB, 24, 1, 0, 12288}, Case{kGiB, 0, 1, 0, 0}, Case{100, 32, 1, 0, 16384},
           // Links share, truncated; the share of a sparse file is of its allocated space.
-          Case{12288, 24, 3, 4096, 4096}, Case{8192, 16, 3, 4096, 2730},
-          Case{kGiB, 8, 2, 4096, 2048}, Case{8192, 16, 0, 4096, 8192},
-          // No cluster size: uncut, still no more than allocated; no overflow.
-          Case{5000, 16, 1, 0, 5000}, Case{5000, 2, 1, 0, 1024}, Case{kMax, kMax, 1, 0, kMax},
-          Case{kMax, kMax / 512 - 1, 1, 0, (kMax / 512 - 1) * 512}})
-        EXPECT_EQ(RecordedSize(c.size, c.blocks, c.links, c.cluster), c.expected)
-            << c.size << " bytes, " << c.blocks << " blocks, " << c.links << " links";
+          Case{12288, 24, 3, 0, 4096}, Case{8192, 16, 3, 0, 2730}, Case{kGiB, 8, 2, 0, 2048},
+          Case{8192, 16, 0, 0, 8192},
+          // A file system that tells no blocks: the size rounded up to its clusters, shared.
+          Case{0, 0, 1, 4096, 0}, Case{100, 0, 1, 4096, 4096}, Case{4096, 0, 1, 4096, 4096},
+          Case{5000, 0, 1, 4096, 8192}, Case{5000, 0, 2, 4096, 4096}, Case{5000, 16, 1, 512, 8192},
+          Case{kMax, 0, 1, 4096, kMax},
+          // No overflow of the block count.
+          Case{kMax, kMax, 1, 0, kMax}, Case{kMax, kMax / 512 - 1, 1, 0, (kMax / 512 - 1) * 512}})
+        EXPECT_EQ(RecordedSize(c.size, c.blocks, c.links, c.unallocatedCluster), c.expected)
+            << c.size << " bytes, " << c.blocks << " blocks, " << c.links << " links, cluster "
+            << c.unallocatedCluster;
 }
 
 TEST(FreeSpaceName, TenthsOfAPercentTruncated) {
@@ -139,10 +133,10 @@ TEST(Scan, AgreesWithAnIndependentWalk) {
     if (tree.clusterSize == 4096) {
         for (auto [name, size] :
              std::vector<std::pair<const char*, std::uint64_t>>{{"zero", 0},
-                                                                {"hundred", 0},
-                                                                {"almost", 0},
+                                                                {"hundred", 4096},
+                                                                {"almost", 4096},
                                                                 {"one", 4096},
-                                                                {"more", 4096},
+                                                                {"more", 8192},
                                                                 {"two", 8192},
                                                                 {"huge", 3 * 4096}}) {
             int i = Find(tree.root, name);
@@ -157,7 +151,7 @@ TEST(Scan, SparseAndLinkedFilesCountTheSpaceTheyTake) {
     MakeFolder(f.Path("in"));
     MakeFolder(f.Path("in/sub"));
     // name, then the size each name of it records, in clusters of 4096 bytes
-    MakeFile(f.Path("in/plain"), 5000);           // 1: cut as ever
+    MakeFile(f.Path("in/plain"), 5000);           // 2: the blocks it takes
     MakeSparseFile(f.Path("in/sparse"), kGiB, 3); // 3: what is written
     MakeFile(f.Path("in/three"), 3 * 4096);       // 1 at each of three names inside
     ASSERT_EQ(link(f.Path("in/three").c_str(), f.Path("in/sub/three.2").c_str()), 0);
@@ -166,6 +160,11 @@ TEST(Scan, SparseAndLinkedFilesCountTheSpaceTheyTake) {
     ASSERT_EQ(link(f.Path("in/half").c_str(), f.Path("outside").c_str()), 0);
     MakeSparseFile(f.Path("in/vm"), kGiB, 2); // 1 at each of two names
     ASSERT_EQ(link(f.Path("in/vm").c_str(), f.Path("in/sub/vm.2").c_str()), 0);
+    MakeFile(f.Path("in/reserved"), 100); // 4: space kept for it past its end counts
+    int fd = open(f.Path("in/reserved").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const bool reserved = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 4 * 4096) == 0;
+    close(fd);
 
     FastClock clock;
     CFolderTree tree;
@@ -178,13 +177,14 @@ TEST(Scan, SparseAndLinkedFilesCountTheSpaceTheyTake) {
         const char* path;
         std::uint64_t clusters;
     };
-    for (Case c : {Case{"plain", 1}, Case{"sparse", 3}, Case{"three", 1}, Case{"sub/three.2", 1},
+    for (Case c : {Case{"plain", 2}, Case{"sparse", 3}, Case{"three", 1}, Case{"sub/three.2", 1},
                    Case{"sub/three.3", 1}, Case{"half", 1}, Case{"vm", 1}, Case{"sub/vm.2", 1},
-                   Case{"sub", 3}})
+                   Case{"sub", 3}, Case{"reserved", reserved ? 4u : 1u}})
         EXPECT_EQ(scanned[c.path].size, c.clusters * 4096) << c.path;
     // The three names of one file add up to it once, and the bar's bytes follow the same rule.
-    EXPECT_EQ(tree.root->TotalSize(), 10u * 4096);
-    EXPECT_EQ(tree.scannedBytes, 10u * 4096);
+    const std::uint64_t total = (reserved ? 15u : 12u) * 4096;
+    EXPECT_EQ(tree.root->TotalSize(), total);
+    EXPECT_EQ(tree.scannedBytes, total);
 }
 
 TEST(Scan, FreeSpaceEntryCountsInSizesButNotInCounts) {
@@ -407,7 +407,7 @@ TEST(Scan, MountPointIsNotEntered) {
 }
 
 TEST(Scan, VolumeThatCannotBeQueriedDividesByNothing) {
-    // No cluster size and no total: sizes are left uncut and the free share is 0.0 %.
+    // No cluster size and no total: the free share is 0.0 % and files still count their blocks.
     FastClock clock;
     CFolderTree tree;
     ASSERT_TRUE(tree.Open("/nonexistent-qm-folder/", true, nullptr));
@@ -426,7 +426,9 @@ TEST(Scan, VolumeThatCannotBeQueriedDividesByNothing) {
     WalkState state;
     ASSERT_TRUE(root.ScanFolder(&tree, f.dir.c_str(), 0, nullptr, state));
     ASSERT_EQ(root.count, 1u);
-    EXPECT_EQ(root.sizes[0], 5000u);
+    struct stat st {};
+    ASSERT_EQ(stat(f.Path("odd").c_str(), &st), 0);
+    EXPECT_EQ(root.sizes[0], static_cast<std::uint64_t>(st.st_blocks) * 512);
 }
 
 // A progress dialog that presses Cancel at its n-th update.
@@ -597,7 +599,7 @@ TEST(Scan, SecondOpenReplacesTheTree) {
     EXPECT_EQ(Compare(WalkWithFind(f.dir, tree.clusterSize), EntriesOf(tree)), "");
     EXPECT_EQ(tree.fileCount, 1u);
     EXPECT_EQ(tree.folderCount, 1u);
-    EXPECT_EQ(tree.scannedBytes, CutToClusters(4096, tree.clusterSize) + tree.freeBytes);
+    EXPECT_EQ(tree.scannedBytes, 4096 + tree.freeBytes);
 
     // An empty path changes nothing.
     FolderNode* root = tree.root;
