@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +55,18 @@ SpareBuffers& Spares() {
     return spares;
 }
 
+// File systems whose subvolumes are folders of one mount with devices of their own: there the
+// walk compares each folder's device with the root's, since the open does not refuse them.
+bool HasDevicesWithinMount(int fd) {
+    constexpr unsigned long kBtrfs = 0x9123683E;
+    constexpr unsigned long kBcachefs = 0xCA451A4E;
+    struct statfs fs {};
+    if (fstatfs(fd, &fs) != 0)
+        return true;
+    auto type = static_cast<unsigned long>(fs.f_type);
+    return type == kBtrfs || type == kBcachefs;
+}
+
 bool IsOutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
 }
@@ -80,14 +93,18 @@ bool OpenAt2Missing(long fd) {
     return fd < 0 && (errno == ENOSYS || errno == EPERM);
 }
 
-// Opens the folder `name` of `parentFd` without following a link and without crossing into
-// another mount, race-free where the kernel can refuse the crossing itself (openat2); elsewhere
-// the opened folder must still be the one looked at before.
-int OpenFolderBeneath(int parentFd, const char* name, const struct stat& looked) {
-    long fd2 =
-        OpenAt2(parentFd, name, RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
-    if (!OpenAt2Missing(fd2))
-        return static_cast<int>(fd2);
+// Opens the folder `name` of `parentFd` the old way, where the kernel cannot refuse a crossing
+// into another mount itself: look first (opening an automount point would mount it, and the
+// device number tells another file system before anything of it is touched), then open
+// without following a link, and the opened folder must still be the one looked at.
+int OpenFolderLooked(int parentFd, const char* name, std::uint64_t rootDevice) {
+    struct stat looked {};
+    if (fstatat(parentFd, name, &looked, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return -1;
+    if (!S_ISDIR(looked.st_mode) || looked.st_dev != rootDevice) {
+        errno = ENOTDIR;
+        return -1;
+    }
     int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -108,30 +125,41 @@ bool IsEntryName(const char* name) {
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
-// The folder `name` of `parentFd` as OpenChild opens it, or -1 (errno set).
-int OpenChildFolder(int parentFd, const char* name, std::uint64_t rootDevice) {
+// Whether the descriptor's folder lies on the device `rootDevice`; -1 (errno set) and the
+// descriptor closed when not.
+int KeepOnDevice(int fd, std::uint64_t rootDevice) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_dev == rootDevice)
+        return fd;
+    close(fd);
+    errno = ENOTDIR;
+    return -1;
+}
+
+// The folder `name` of `parentFd` as OpenChild opens it, or -1 (errno set). The open itself
+// refuses a link, anything but a folder and a mount point (another file system, or this one
+// mounted once more), with nothing looked at before; only where one mount holds folders of
+// several devices (`checkDevice`) is the open folder's device compared with the root's.
+int OpenChildFolder(int parentFd, const char* name, std::uint64_t rootDevice, bool checkDevice) {
     if (!IsEntryName(name)) {
         errno = EINVAL;
         return -1;
     }
-    // Look before opening: opening an automount point would mount it, and the device number
-    // tells another file system before anything of it is touched.
-    struct stat before {};
-    if (fstatat(parentFd, name, &before, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-        return -1;
-    if (!S_ISDIR(before.st_mode) || before.st_dev != rootDevice) {
-        errno = ENOTDIR;
-        return -1;
-    }
-    return OpenFolderBeneath(parentFd, name, before);
+    long fd2 =
+        OpenAt2(parentFd, name, RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
+    if (OpenAt2Missing(fd2))
+        return OpenFolderLooked(parentFd, name, rootDevice);
+    if (fd2 < 0 || !checkDevice)
+        return static_cast<int>(fd2);
+    return KeepOnDevice(static_cast<int>(fd2), rootDevice);
 }
 
 // The folder at `path` below `parentFd`, one name or several separated by "/", each opened as
 // OpenChild opens one: in one call where the kernel can refuse links and mount crossings on the
 // whole way (openat2), name by name elsewhere. -1 (errno set) when any of them fails.
-int OpenDescendant(int parentFd, const char* path, std::uint64_t rootDevice) {
+int OpenDescendant(int parentFd, const char* path, std::uint64_t rootDevice, bool checkDevice) {
     if (std::strchr(path, '/') == nullptr)
-        return OpenChildFolder(parentFd, path, rootDevice);
+        return OpenChildFolder(parentFd, path, rootDevice, checkDevice);
     long fd2 =
         OpenAt2(parentFd, path,
                 RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS);
@@ -143,7 +171,7 @@ int OpenDescendant(int parentFd, const char* path, std::uint64_t rootDevice) {
         const char* end = std::strchr(part, '/');
         name.assign(part,
                     end == nullptr ? std::strlen(part) : static_cast<std::size_t>(end - part));
-        int fd = OpenChildFolder(at, name.c_str(), rootDevice);
+        int fd = OpenChildFolder(at, name.c_str(), rootDevice, checkDevice);
         int error = errno;
         if (at != parentFd)
             close(at);
@@ -160,9 +188,10 @@ CDirectorySearch::~CDirectorySearch() {
     Close();
 }
 
-bool CDirectorySearch::Adopt(int fd, std::uint64_t rootDevice) {
+bool CDirectorySearch::Adopt(int fd, std::uint64_t rootDevice, bool checkDevice) {
     m_fd = fd;
     m_rootDevice = rootDevice;
+    m_checkDevice = checkDevice;
     return true;
 }
 
@@ -177,18 +206,18 @@ bool CDirectorySearch::OpenRoot(const char* path) {
         close(fd);
         return false;
     }
-    return Adopt(fd, st.st_dev);
+    return Adopt(fd, st.st_dev, HasDevicesWithinMount(fd));
 }
 
 bool CDirectorySearch::OpenChild(const CDirectorySearch& parent, const char* name) {
     Close();
     if (!parent.IsOpen())
         return false;
-    int fd = OpenChildFolder(parent.m_fd, name, parent.m_rootDevice);
+    int fd = OpenChildFolder(parent.m_fd, name, parent.m_rootDevice, parent.m_checkDevice);
     m_outOfDescriptors = fd < 0 && IsOutOfDescriptors(errno);
     if (fd < 0)
         return false;
-    return Adopt(fd, parent.m_rootDevice);
+    return Adopt(fd, parent.m_rootDevice, parent.m_checkDevice);
 }
 
 bool CDirectorySearch::Suspend() {
@@ -233,7 +262,7 @@ bool CDirectorySearch::Resume(const CDirectorySearch* parent, const char* path) 
     if (parent == nullptr)
         fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     else if (parent->IsOpen())
-        fd = OpenDescendant(parent->m_fd, path, m_rootDevice);
+        fd = OpenDescendant(parent->m_fd, path, m_rootDevice, m_checkDevice);
     else
         errno = EBADF;
     m_outOfDescriptors = fd < 0 && IsOutOfDescriptors(errno);

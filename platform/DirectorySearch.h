@@ -5,7 +5,9 @@
 // symbolic link; a link is reported as a file item with the link's own size. A folder on another
 // file system than the scan's root is not opened, nor (where the kernel can refuse the crossing)
 // one where the same file system is mounted once more: the scan stays on the file system it
-// began on and counts nothing twice through a mount.
+// began on and counts nothing twice through a mount. Where the kernel refuses the crossing, the
+// open is the only look at a subfolder (an automount point met there may get mounted by it, and
+// is still not entered); elsewhere each one is looked at before it is opened.
 // A listing can give back its descriptor in the middle (Suspend) and go on later from the same
 // folder, reopened below its parent and checked to be the same folder (Resume), so a deep walk
 // needs only a few descriptors. Nothing here changes the process's open-file limit: programs
@@ -123,11 +125,14 @@ public:
 
 private:
     bool Fill();
-    bool Adopt(int fd, std::uint64_t rootDevice);
+    bool Adopt(int fd, std::uint64_t rootDevice, bool checkDevice);
     void KeepUnreadItems();
 
     int m_fd = -1;
     std::uint64_t m_rootDevice = 0;
+    // Set where folders of other devices lie within the root's mount (subvolumes): each folder
+    // opened is then checked to be on the root's device.
+    bool m_checkDevice = false;
     // The folder's identity, taken when it is suspended and checked when it is resumed.
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
