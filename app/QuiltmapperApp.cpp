@@ -109,7 +109,7 @@ void CQuiltmapperApp::RescanDrive() {
     if (!scanBitmaps[0].IsValid())
         LoadScanBitmaps(scanBitmaps);
     scanning = true;
-    document->Open(document->rootPath, true, mainFrame);
+    const bool scanned = document->Open(document->rootPath, true, mainFrame);
     scanning = false;
     document->UpdateAllViews();
     // The main window may have gone during the scan; then there is nothing to show.
@@ -122,6 +122,9 @@ void CQuiltmapperApp::RescanDrive() {
     }
     mainFrame->EnableWindow(true);
     view->SetDocument(document);
+    // A scan that failed left the tree as it was: the map shows it again under the reason.
+    if (!scanned && !document->scanError.empty())
+        AfxMessageBox("failed", MB_OK, document->scanError.c_str());
 }
 
 void CQuiltmapperApp::CloseAfterScan() {

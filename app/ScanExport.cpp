@@ -52,7 +52,12 @@ int ExportScan(const std::string& file, const std::string& folder) {
     CFolderTree tree;
     if (terminal)
         tree.scanProgress = ShowProgress;
-    tree.Open(root, false, nullptr, nullptr);
+    if (!tree.Open(root, false, nullptr, nullptr) && !tree.scanError.empty()) {
+        if (terminal)
+            std::cerr << "\r\033[K";
+        std::cerr << "quiltmapper: " << folder << ": " << tree.scanError << std::endl;
+        return 1;
+    }
 
     // The root is named as other tools name it: its absolute path without a trailing "/".
     std::string rootName = root;

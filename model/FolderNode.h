@@ -25,6 +25,8 @@ struct WalkState {
     // Files and folders found so far, "." and ".." and the root not counted.
     std::uint64_t filesFound = 0;
     std::uint64_t foldersFound = 0;
+    // Set when the walk stopped because a folder could not be opened for want of descriptors.
+    bool outOfDescriptors = false;
 };
 
 struct FolderNode {
@@ -66,7 +68,8 @@ struct FolderNode {
     bool ScanFolder(CFolderTree* tree, const char* path, std::uint64_t clusterSize,
                     CFolderDialog* dialog, WalkState& state);
     // Fills this record from the walk's deepest folder and everything below it, however deep,
-    // and leaves the walk at that folder again. True unless cancelled.
+    // and leaves the walk at that folder again. True unless cancelled or stopped for want of
+    // descriptors (then `state.outOfDescriptors` is set).
     bool WalkFolder(CFolderTree* tree, CDirectoryWalk& walk, std::uint64_t clusterSize,
                     CFolderDialog* dialog, WalkState& state);
     std::uint64_t TotalSize() const { return filesSize + foldersSize; }

@@ -40,7 +40,9 @@ public:
     // Scans the drive at `path` into a new tree under the progress dialog, owned by `parent`
     // (may be null), and with `addFreeSpace` adds the free-space entry to the root. True when
     // the scan completed or the path was empty (then nothing changes); false when it was
-    // cancelled, which leaves the tree empty.
+    // cancelled, which leaves the tree empty, or when it failed: a folder could not be opened
+    // for want of descriptors, so the new tree would lack its items; then the tree is as it
+    // was before and `scanError` says why.
     bool Open(const std::string& path, bool addFreeSpace, CWnd* parent);
     // The same scan with a dialog of the caller's (null: no progress, no cancel and no hold
     // at the end). The dialog's window is destroyed when the scan ends.
@@ -74,6 +76,8 @@ public:
     std::uint64_t fileCount = 0;
     std::uint64_t folderCount = 0;
     std::uint64_t scannedBytes = 0;
+    // Why the last scan failed; empty after one that completed or was cancelled.
+    std::string scanError;
     // The name pointer of the free-space entry in the root, or null; identifies it without
     // looking at any name's characters.
     const char* freeSpaceName = nullptr;

@@ -83,14 +83,17 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
         dialog->CreateModeless(parent);
         dialog->Reset();
     }
+    // The tree shown so far stays aside until the new one is whole: a scan that fails puts it
+    // back.
+    CFolderTree previous;
+    SwapTree(previous);
+    // The counts are the last completed scan's until this one completes.
+    fileCount = previous.fileCount;
+    folderCount = previous.folderCount;
+    scanError.clear();
     rootPath = scanPath;
-    scanFileName.clear();
     ReadVolumeSizes(scanPath);
 
-    delete root;
-    root = nullptr;
-    freeSpaceName = nullptr;
-    nameStore.Release();
     root = new FolderNode;
     root->nameArena = &nameStore;
     scannedBytes = 0;
@@ -128,6 +131,11 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
         nameStore.Release();
         freeBytes = usedBytes = totalBytes = 0;
         rootPath.clear();
+        if (state.outOfDescriptors) {
+            SwapTree(previous);
+            scanError = "a folder could not be opened: the process may not open enough files "
+                        "(raise its open-file limit)";
+        }
         if (dialog != nullptr)
             dialog->DestroyWindow();
         return false;
@@ -177,8 +185,10 @@ bool FolderNode::WalkFolder(CFolderTree* tree, CDirectoryWalk& walk, std::uint64
     DirectoryItem item;
     for (;;) {
         FolderNode* node = records.back();
-        // A cancel is seen before the next item at every level.
-        if ((dialog != nullptr && dialog->cancelled) || !walk.Next(item)) {
+        // A cancel, or a folder left unread for want of descriptors, is seen before the next
+        // item at every level.
+        if ((dialog != nullptr && dialog->cancelled) || walk.RanOutOfDescriptors() ||
+            !walk.Next(item)) {
             node->SortBySize();
             node->Trim();
             if (walk.Depth() == top)
@@ -222,5 +232,7 @@ bool FolderNode::WalkFolder(CFolderTree* tree, CDirectoryWalk& walk, std::uint64
             PumpMessages();
         }
     }
-    return dialog == nullptr || !dialog->cancelled;
+    if (walk.RanOutOfDescriptors())
+        state.outOfDescriptors = true;
+    return (dialog == nullptr || !dialog->cancelled) && !state.outOfDescriptors;
 }

@@ -118,6 +118,18 @@ int OpenFolderLooked(int parentFd, const char* name, std::uint64_t rootDevice) {
     return fd;
 }
 
+// Whether the entry `name` of `dirFd`, whose device is not the scan's, is the root of a
+// mount (a single file bound in from elsewhere) rather than a file of a file system whose files
+// report devices of their own layers; where the kernel cannot tell, the device decides.
+bool IsMountedFile(int dirFd, const char* name) {
+    struct statx stx {};
+    if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, 0, &stx) != 0)
+        return true;
+    if ((stx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0)
+        return true;
+    return (stx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
 // One entry's name as a listing gives it: not empty, not "." or "..", no "/".
 bool IsEntryName(const char* name) {
     if (name[0] == '\0' || std::strchr(name, '/') != nullptr)
@@ -337,6 +349,10 @@ bool CDirectorySearch::SizeListed(const ListedItem& listed, DirectoryItem& item)
         return true;
     }
     item.isFolder = S_ISDIR(st.st_mode);
+    // A file mounted over this one from another file system is not part of the scan, as a
+    // folder mounted from elsewhere is not entered: it counts nothing.
+    if (!item.isFolder && st.st_dev != m_rootDevice && IsMountedFile(m_fd, listed.name))
+        return true;
     if (!item.isFolder) {
         item.size = static_cast<std::uint64_t>(st.st_size);
         item.blocks = static_cast<std::uint64_t>(st.st_blocks);

@@ -30,7 +30,7 @@ struct DirectoryItem {
     bool isFolder = false;
     // The item's size in bytes, the space allocated to it (units of 512 bytes) and its number
     // of names (hard links); all 0 for a folder (a folder's size is what lies beneath it) and
-    // for an item that cannot be sized.
+    // for an item that cannot be sized, and for a file mounted in from another file system.
     std::uint64_t size = 0;
     std::uint64_t blocks = 0;
     std::uint64_t links = 0;

@@ -12,6 +12,7 @@ bool CDirectoryWalk::OpenRoot(const std::string& path) {
     m_open = 0;
     m_shallowestOpen = 0;
     m_capacity = kOpenFolders;
+    m_outOfDescriptors = false;
     m_path = path;
     if (m_path.empty() || m_path.back() != '/')
         m_path += '/';
@@ -77,8 +78,10 @@ bool CDirectoryWalk::OpenAt(std::uint32_t depth, std::uint32_t parent, bool resu
             return false;
         // The process allows fewer descriptors than the window: hold fewer from now on.
         m_capacity = m_open;
-        if (!MakeRoom(parent))
+        if (!MakeRoom(parent)) {
+            m_outOfDescriptors = true;
             return false;
+        }
     }
 }
 

@@ -7,7 +7,8 @@
 // (or from the root's path) by the names between them, never through a link or into another
 // mount, and checked by device and inode to be the folder it was listing.
 // When the process runs out of descriptors it gives back more of them and tries again, so a
-// folder is listed as empty only when it really cannot be read.
+// folder is listed as empty only when it really cannot be read; where even that leaves none
+// to open a folder with, the walk says so (RanOutOfDescriptors) and the scan is not whole.
 // A walk is used by one thread at a time and shares nothing with other walks.
 #pragma once
 
@@ -40,6 +41,11 @@ public:
     virtual bool Enter(const char* name, std::uint32_t length);
     // Closes the deepest folder; its parent is the deepest again. Nothing at the root.
     void Leave();
+
+    // True once a folder could not be opened (or reopened) for want of a descriptor although
+    // the walk held no other one it could give back: the walk lacks that folder's items, so
+    // its tree is not whole. Cleared by OpenRoot.
+    bool RanOutOfDescriptors() const { return m_outOfDescriptors; }
 
     // Folders below the root on the way to the deepest one (0: the root is the deepest).
     std::uint32_t Depth() const { return m_depth; }
@@ -81,4 +87,5 @@ private:
     // No level above this one is open.
     std::uint32_t m_shallowestOpen = 0;
     std::uint32_t m_capacity = kOpenFolders;
+    bool m_outOfDescriptors = false;
 };

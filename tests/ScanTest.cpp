@@ -363,6 +363,7 @@ TEST(Scan, MountPointIsNotEntered) {
     MakeFolder(f.Path("source"));
     MakeFile(f.Path("source/file"), 8192);
     MakeFile(f.Path("here"), 8192);
+    MakeFile(f.Path("bound"), 0);
     bool bindRefused = KernelRefusesMountCrossings();
     std::string report = RunInChild([&]() -> std::string {
         if (unshare(CLONE_NEWNS) != 0 ||
@@ -373,7 +374,7 @@ TEST(Scan, MountPointIsNotEntered) {
         int fd = -1;
         if (mkdir(f.Path("mnt/inside").c_str(), 0755) != 0 ||
             (fd = open(f.Path("mnt/inside/file").c_str(), O_WRONLY | O_CREAT, 0644)) < 0 ||
-            ftruncate(fd, 8192) != 0)
+            write(fd, std::string(8192, 'x').data(), 8192) != 8192)
             return "cannot fill the mount\n";
         close(fd);
         CFolderTree tree;
@@ -383,9 +384,25 @@ TEST(Scan, MountPointIsNotEntered) {
         int mnt = Find(tree.root, "mnt");
         if (mnt < 0 || tree.root->children[mnt] == nullptr || tree.root->children[mnt]->count != 0)
             out += "mount point entered\n";
-        // here, source/file; mnt, bind, source
-        if (tree.fileCount != 2 || tree.folderCount != 3)
+        // here, bound, source/file; mnt, bind, source
+        if (tree.fileCount != 3 || tree.folderCount != 3)
             out += "mount point content counted\n";
+
+        // A single file bound in from the other file system is listed and counts nothing, on
+        // one thread and on several.
+        const std::uint64_t total = tree.root->TotalSize();
+        if (mount(f.Path("mnt/inside/file").c_str(), f.Path("bound").c_str(), nullptr, MS_BIND,
+                  nullptr) != 0)
+            return out + "cannot bind a file\n";
+        for (const char* threads : {"1", "4"}) {
+            ScanThreads setting(threads);
+            if (!tree.Open(f.dir, false, nullptr, nullptr) || tree.root == nullptr)
+                return out + "scan with the bound file failed\n";
+            int bound = Find(tree.root, "bound");
+            if (bound < 0 || tree.root->sizes[bound] != 0 || tree.root->TotalSize() != total ||
+                tree.fileCount != 3)
+                out += std::string(threads) + " threads: the bound file is counted\n";
+        }
 
         // The same file system mounted once more inside the tree is not counted twice.
         if (bindRefused) {
@@ -396,7 +413,7 @@ TEST(Scan, MountPointIsNotEntered) {
                 return out + "second scan failed\n";
             int bind = Find(tree.root, "bind");
             if (bind < 0 || tree.root->children[bind] == nullptr ||
-                tree.root->children[bind]->count != 0 || tree.fileCount != 2)
+                tree.root->children[bind]->count != 0 || tree.fileCount != 3)
                 out += "bind mount entered\n";
         }
         return out;
@@ -699,6 +716,50 @@ std::string CheckScan(const std::string& dir, const EntryMap& expected, bool sta
 
 // However deep a folder lies, however long its path or its name, and however few descriptors
 // the process may open, it is entered and every file below it is counted.
+TEST(Scan, DescriptorShortageFailsTheScanAndKeepsTheTree) {
+    Fixture f;
+    MakeFolder(f.Path("a"));
+    MakeFolder(f.Path("a/b"));
+    MakeFile(f.Path("a/file"), 8192);
+    MakeFile(f.Path("top"), 4096);
+    std::string report = RunInChild([&]() -> std::string {
+        std::string out;
+        struct Case {
+            const char* threads;
+            // Descriptors left free: none opens the root; one opens it but not a subfolder.
+            std::size_t free;
+        };
+        for (Case c : {Case{"1", 0}, Case{"1", 1}, Case{"4", 1}}) {
+            ScanThreads setting(c.threads);
+            CFolderTree tree;
+            if (!tree.Open(f.dir, true, nullptr, nullptr) || tree.root == nullptr)
+                return "the first scan failed\n";
+            const FolderNode* shown = tree.root;
+            const std::uint64_t files = tree.fileCount;
+            const std::string path = tree.rootPath;
+            std::vector<int> held;
+            for (int fd; (fd = dup(0)) >= 0;)
+                held.push_back(fd);
+            for (std::size_t i = 0; i < c.free && !held.empty(); ++i) {
+                close(held.back());
+                held.pop_back();
+            }
+            const bool scanned = tree.Open(f.dir, true, nullptr, nullptr);
+            for (int fd : held)
+                close(fd);
+            const std::string name = std::string(c.threads) + " threads, " +
+                                     std::to_string(c.free) + " free: ";
+            if (scanned || tree.scanError.find("open-file limit") == std::string::npos)
+                out += name + "the scan did not fail with the reason\n";
+            if (tree.root != shown || tree.fileCount != files || tree.rootPath != path ||
+                tree.freeSpaceName == nullptr)
+                out += name + "the tree shown before is gone\n";
+        }
+        return out;
+    });
+    EXPECT_EQ(report, "");
+}
+
 TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
     Fixture f;
     // 2000 names of 4 bytes: paths of about 10,000 bytes.
