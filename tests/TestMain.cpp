@@ -1,7 +1,7 @@
-// Test entry point: every test process gets its own temporary home, settings, data and
-// runtime folders, so no test can touch the user's real settings, trash or files, and one
-// QApplication on the offscreen platform for the tests that create windows. The folders go
-// when the process ends.
+// Test entry point: every test process gets its own temporary home, settings, data, cache and
+// runtime folders, so no test can touch the user's real settings, trash, scan history or
+// files, and one QApplication on the offscreen platform for the tests that create windows. The
+// folders go when the process ends.
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     setenv("HOME", MakeSubDir(root, "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", MakeSubDir(root, "config").c_str(), 1);
     setenv("XDG_DATA_HOME", MakeSubDir(root, "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", MakeSubDir(root, "cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", MakeSubDir(root, "runtime").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     int result = 0;
