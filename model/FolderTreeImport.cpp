@@ -4,6 +4,7 @@
 // file has been read without a fault.
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
+#include "model/ScanFileLinks.h"
 #include "model/ScanFileReader.h"
 #include "platform/InputFile.h"
 
@@ -40,6 +41,7 @@ public:
                                    static_cast<std::uint32_t>(folder.name.size()), node, false);
             ++folderCount;
         }
+        devices.push_back(folder.hasDev ? folder.dev : devices.empty() ? 0 : devices.back());
         open.push_back(node);
         return nullptr;
     }
@@ -52,6 +54,7 @@ public:
             return kTooLarge;
         folder->AddFile(nullptr, entry.name.data(), static_cast<std::uint32_t>(entry.name.size()),
                         size, false);
+        links.Note(folder, entry, entry.hasDev ? entry.dev : devices.back());
         scannedBytes += size;
         ++fileCount;
         return nullptr;
@@ -60,6 +63,7 @@ public:
     const char* EndFolder() override {
         FolderNode* node = open.back();
         open.pop_back();
+        devices.pop_back();
         node->SortBySize();
         node->Trim();
         if (open.empty())
@@ -77,10 +81,12 @@ public:
     std::uint64_t fileCount = 0;
     std::uint64_t folderCount = 0;
     std::uint64_t scannedBytes = 0;
+    CScanFileLinks links;
 
 private:
-    // The folders begun and not yet ended, the root first.
+    // The folders begun and not yet ended, the root first, and the device of each.
     std::vector<FolderNode*> open;
+    std::vector<std::uint64_t> devices;
 };
 
 std::string ShownFileName(const std::string& path) {
@@ -115,6 +121,8 @@ bool CFolderTree::Import(const std::string& fileName, const CScanFileReader::Sou
                 reader.ErrorText();
         return false;
     }
+    builder.scannedBytes -=
+        builder.links.Share(builder.root, reader.ProgramName() == "gdu", 0);
     delete root;
     root = builder.root;
     builder.root = nullptr;

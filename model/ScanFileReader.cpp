@@ -174,12 +174,16 @@ bool CScanFileReader::Read(Sink& sink) {
 
 bool CScanFileReader::ReadHeader() {
     SkipSpace();
+    if (Peek() < 0 && !m_readFailed)
+        return Fail("the file is empty");
     if (Peek() != '[')
-        return Fail(Peek() < 0 && !m_readFailed ? "the file is empty"
-                                                : "not a scan file: it does not begin with \"[\"");
+        return Peek() < 0 ? FailUnexpected("\"[\"")
+                          : Fail("not a scan file: it does not begin with \"[\"");
     ++m_pos;
     SkipSpace();
     int c = Peek();
+    if (c < 0)
+        return FailUnexpected("a version number");
     if (!IsDigit(c) && c != '-')
         return Fail("not a scan file: it does not begin with a version number");
     std::uint64_t major = 0;
@@ -202,9 +206,42 @@ bool CScanFileReader::ReadHeader() {
     SkipSpace();
     if (Peek() != '{')
         return FailUnexpected("the metadata object", kNotScanFile);
-    if (!SkipValue())
-        return false;
-    return Expect(',', "\",\"");
+    return ReadMetadata() && Expect(',', "\",\"");
+}
+
+bool CScanFileReader::ReadMetadata() {
+    ++m_pos;
+    SkipSpace();
+    if (Peek() == '}') {
+        ++m_pos;
+        return true;
+    }
+    for (;;) {
+        SkipSpace();
+        if (Peek() != '"')
+            return FailUnexpected("a field name");
+        ++m_pos;
+        bool nul = false;
+        if (!ReadString(&m_key, nul, "a field name") || !Expect(':', "\":\""))
+            return false;
+        SkipSpace();
+        if (m_key == "progname" && Peek() == '"') {
+            ++m_pos;
+            if (!ReadString(&m_programName, nul, "the program's name"))
+                return false;
+        } else if (!SkipValue()) {
+            return false;
+        }
+        SkipSpace();
+        int c = Peek();
+        if (c == '}') {
+            ++m_pos;
+            return true;
+        }
+        if (c != ',')
+            return FailUnexpected("\",\" or \"}\"");
+        ++m_pos;
+    }
 }
 
 bool CScanFileReader::ReadFolders(Sink& sink) {
@@ -214,7 +251,7 @@ bool CScanFileReader::ReadFolders(Sink& sink) {
     ++m_pos;
     if (!ReadEntry(m_entry, true) || !SinkResult(sink.BeginFolder(m_entry)))
         return false;
-    std::uint32_t depth = 1;
+    std::uint64_t depth = 1;
     while (depth > 0) {
         SkipSpace();
         int c = Peek();
@@ -232,9 +269,6 @@ bool CScanFileReader::ReadFolders(Sink& sink) {
         c = Peek();
         if (c == '[') {
             ++m_pos;
-            if (depth >= kMaxDepth)
-                return Fail("folders are nested deeper than " + std::to_string(kMaxDepth) +
-                            " levels");
             if (!ReadEntry(m_entry, false) || !SinkResult(sink.BeginFolder(m_entry)))
                 return false;
             ++depth;
@@ -254,8 +288,8 @@ bool CScanFileReader::ReadEntry(ScanFileEntry& entry, bool root) {
         return FailUnexpected("an info object (\"{\")", kNotScanFile);
     ++m_pos;
     entry.name.clear();
-    entry.asize = entry.dsize = entry.nlink = 0;
-    entry.excluded = false;
+    entry.asize = entry.dsize = entry.nlink = entry.dev = entry.ino = 0;
+    entry.excluded = entry.hasDev = entry.hasIno = entry.linked = false;
     m_hasName = m_nameHasNul = false;
     SkipSpace();
     if (Peek() == '}') {
@@ -291,7 +325,7 @@ bool CScanFileReader::ReadField(ScanFileEntry& entry) {
     SkipSpace();
     if (m_key == "name") {
         if (Peek() != '"')
-            return Fail("a name is not a string");
+            return Peek() < 0 ? FailUnexpected("a name") : Fail("a name is not a string");
         ++m_pos;
         m_hasName = true;
         return ReadString(&entry.name, m_nameHasNul, "a name");
@@ -302,6 +336,19 @@ bool CScanFileReader::ReadField(ScanFileEntry& entry) {
         return ReadNumber(&entry.dsize, "dsize");
     if (m_key == "nlink")
         return ReadNumber(&entry.nlink, "nlink");
+    // Device and inode numbers take all 64 bits.
+    if (m_key == "dev") {
+        entry.hasDev = true;
+        return ReadNumber(&entry.dev, "dev", UINT64_MAX);
+    }
+    if (m_key == "ino") {
+        entry.hasIno = true;
+        return ReadNumber(&entry.ino, "ino", UINT64_MAX);
+    }
+    if (m_key == "hlnkc" && Peek() == 't') {
+        entry.linked = true;
+        return ReadLiteral("true");
+    }
     if (m_key == "excluded") {
         // Older files say true, newer ones why; anything but false or null means not scanned.
         int c = Peek();
@@ -411,6 +458,8 @@ bool CScanFileReader::ReadEscape(std::string* out, bool& hasNul) {
         return Fail("invalid JSON: a \\u escape is the second half of a pair without the first");
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         std::uint32_t low = 0;
+        if (Peek() < 0)
+            return FailUnexpected("the second half of a \\u pair");
         if (Get() != '\\' || Get() != 'u' || !ReadHex4(low) || low < 0xDC00 || low > 0xDFFF)
             return Fail("invalid JSON: a \\u escape is the first half of a pair without the "
                         "second");
@@ -437,7 +486,7 @@ bool CScanFileReader::ReadHex4(std::uint32_t& value) {
     return true;
 }
 
-bool CScanFileReader::ReadNumber(std::uint64_t* value, const char* field) {
+bool CScanFileReader::ReadNumber(std::uint64_t* value, const char* field, std::uint64_t limit) {
     bool negative = Peek() == '-';
     if (negative)
         ++m_pos;
@@ -457,7 +506,7 @@ bool CScanFileReader::ReadNumber(std::uint64_t* value, const char* field) {
         while (IsDigit(c = Peek())) {
             ++m_pos;
             auto digit = static_cast<std::uint64_t>(c - '0');
-            if (v > (kNumberLimit - digit) / 10)
+            if (v > (limit - digit) / 10)
                 tooLarge = true;
             else
                 v = v * 10 + digit;
@@ -491,7 +540,8 @@ bool CScanFileReader::ReadNumber(std::uint64_t* value, const char* field) {
     if (fraction || exponent)
         return Fail(std::string(field) + " is not a plain whole number");
     if (tooLarge)
-        return Fail(std::string(field) + " is 2^63 or more");
+        return Fail(std::string(field) +
+                    (limit == kNumberLimit ? " is 2^63 or more" : " is 2^64 or more"));
     *value = v;
     return true;
 }
@@ -528,9 +578,6 @@ bool CScanFileReader::SkipValue() {
             if (Peek() == (c == '[' ? ']' : '}')) {
                 ++m_pos;
             } else {
-                if (open.size() >= kMaxDepth)
-                    return Fail("values are nested deeper than " + std::to_string(kMaxDepth) +
-                                " levels");
                 open.push_back(static_cast<char>(c));
                 if (c == '{' && !SkipKey())
                     return false;

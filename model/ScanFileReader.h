@@ -9,9 +9,11 @@
 // that are not UTF-8 come through unchanged.
 //
 // The reader keeps one buffer of the file and the name being read, never the document, and
-// walks the nesting with counters, not recursion, so neither memory nor the stack follow the
-// file's depth. It stops at the first fault: Read returns false, and ErrorLine and ErrorText
-// say where and why; what the sink received until then is incomplete and to be thrown away.
+// walks the nesting with counters, not recursion, so the stack does not follow the file's
+// depth and memory only by a byte per level of a value it passes over: folders may be nested
+// as deep as any file holds them. It stops at the first fault: Read returns false, and
+// ErrorLine and ErrorText say where and why; what the sink received until then is incomplete
+// and to be thrown away.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,14 @@ struct ScanFileEntry {
     std::uint64_t dsize = 0;
     // The link count; 0 where the file gives none.
     std::uint64_t nlink = 0;
+    // The device and inode number, where the file gives them (a folder's device holds for
+    // everything below it that names none).
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    bool hasDev = false;
+    bool hasIno = false;
+    // Marked as one of several names of a file (`hlnkc`).
+    bool linked = false;
     // Not scanned (another file system, a kernel file system, an exclusion pattern). A folder
     // that could not be read (`read_error`) simply holds what was read of it, often nothing.
     bool excluded = false;
@@ -54,9 +64,8 @@ public:
         virtual const char* EndFolder() = 0;
     };
 
-    // Folders nested deeper than this (the root at depth 1) are refused, and so are names and
-    // field names longer than kMaxString bytes (a file system's names are far shorter).
-    static constexpr std::uint32_t kMaxDepth = 16384;
+    // Names and field names longer than this are refused (a file system's names are far
+    // shorter).
     static constexpr std::uint32_t kMaxString = 65536;
 
     explicit CScanFileReader(Source source);
@@ -69,6 +78,9 @@ public:
     // Where the first fault was found (lines counted from 1) and what it is.
     std::uint64_t ErrorLine() const { return m_errorLine; }
     const std::string& ErrorText() const { return m_errorText; }
+    // The writer the metadata names ("progname"), once Read has passed it; empty when it names
+    // none.
+    const std::string& ProgramName() const { return m_programName; }
 
 private:
     bool Fill();
@@ -82,13 +94,15 @@ private:
     bool Expect(char c, const char* expected);
 
     bool ReadHeader();
+    bool ReadMetadata();
     bool ReadFolders(Sink& sink);
     bool ReadEntry(ScanFileEntry& entry, bool root);
     bool ReadField(ScanFileEntry& entry);
     bool ReadString(std::string* out, bool& hasNul, const char* what);
     bool ReadEscape(std::string* out, bool& hasNul);
     bool ReadHex4(std::uint32_t& value);
-    bool ReadNumber(std::uint64_t* value, const char* field);
+    bool ReadNumber(std::uint64_t* value, const char* field,
+                    std::uint64_t limit = 0x7FFFFFFFFFFFFFFFull);
     bool ReadLiteral(const char* word);
     bool SkipKey();
     bool SkipValue();
@@ -107,6 +121,7 @@ private:
     std::uint64_t m_errorLine = 0;
     std::string m_errorText;
     std::string m_key;
+    std::string m_programName;
     std::string m_skipStack;
     bool m_hasName = false;
     bool m_nameHasNul = false;

@@ -8,11 +8,11 @@ packages=(
   qt6-base-dev libgl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
-  zlib1g-dev ncdu
+  zlib1g-dev ncdu gdu
   python3 desktop-file-utils appstream man-db
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(time tmux gdu linux-perf)
+  packages+=(time tmux linux-perf)
 fi
 
 missing=()

@@ -224,6 +224,76 @@ TEST(ScanFile, NcduReadsOurExportAndWritesItBackUnchanged) {
     EXPECT_EQ(again.rootPath, f.dir);
 }
 
+TEST(ScanFile, GduExportOfATreeWithHardLinksReadsAsOurScanOfIt) {
+    // Files of two and of three names in different folders (gdu marks every name but the first
+    // it meets), with sizes of their own so that every name is told apart; gdu writes names
+    // that are not UTF-8 changed, so there are none.
+    Fixture f;
+    Fixture outside;
+    MakeFolder(f.Path("a"));
+    MakeFolder(f.Path("a/deep"));
+    MakeFolder(f.Path("b"));
+    MakeFile(f.Path("a/two"), 40960);
+    ASSERT_EQ(link(f.Path("a/two").c_str(), f.Path("b/two again").c_str()), 0);
+    MakeFile(f.Path("b/three"), 12288);
+    ASSERT_EQ(link(f.Path("b/three").c_str(), f.Path("a/deep/three 2").c_str()), 0);
+    ASSERT_EQ(link(f.Path("b/three").c_str(), f.Path("three 3").c_str()), 0);
+    MakeFile(f.Path("a/plain"), 8192);
+    MakeFile(f.Path("b/small"), 100);
+    const std::string file = outside.Path("gdu.json");
+    ASSERT_EQ(Shell("gdu --no-color -n -o '" + file + "' '" + f.dir + "' 2>'" +
+                    outside.Path("err") + "'"),
+              0)
+        << ReadText(outside.Path("err"));
+    ASSERT_NE(ReadText(file).find("\"hlnkc\":true"), std::string::npos) << ReadText(file);
+
+    CFolderTree scanned;
+    ASSERT_TRUE(scanned.Open(f.dir, false, nullptr, nullptr));
+    CFolderTree imported;
+    std::string error;
+    ASSERT_TRUE(imported.Import(file, error)) << error;
+    EXPECT_EQ(Compare(EntriesOf(scanned), EntriesOf(imported)), "");
+    EXPECT_EQ(imported.root->TotalSize(), scanned.root->TotalSize());
+    EXPECT_EQ(imported.scannedBytes, imported.root->TotalSize());
+    EXPECT_EQ(imported.fileCount, scanned.fileCount);
+    EXPECT_EQ(CheckInvariants(imported.root), "");
+}
+
+TEST(ScanFile, MarkedNamesWithoutLinkCountsShareTheirSize) {
+    // Names marked with one inode share its size; another device's inode is another file; a
+    // link count where the file gives one holds; in gdu's files one unmarked name of the same
+    // size is the file's first name.
+    struct Case {
+        const char* progname;
+        std::vector<std::string> expected;
+    };
+    const std::string body = R"(
+[{"name":"/r","dev":5},
+{"name":"a","asize":16384,"dsize":16384,"ino":9,"hlnkc":true},
+[{"name":"x"},{"name":"b","asize":16384,"dsize":16384,"ino":9,"hlnkc":true}],
+[{"name":"y","dev":6},{"name":"c","asize":16384,"dsize":16384,"ino":9,"hlnkc":true}],
+{"name":"counted","asize":12288,"dsize":12288,"ino":4,"hlnkc":true,"nlink":3},
+{"name":"first","asize":20480,"dsize":20480},
+{"name":"second","asize":20480,"dsize":20480,"ino":3,"hlnkc":true}]])";
+    const Case cases[] = {
+        {"ncdu",
+         {"first F 20480", "second F 20480", "y D 16384", "y/c F 16384", "a F 8192", "x D 8192",
+          "x/b F 8192", "counted F 4096"}},
+        {"gdu",
+         {"y D 16384", "y/c F 16384", "first F 10240", "second F 10240", "a F 8192", "x D 8192",
+          "x/b F 8192", "counted F 4096"}},
+    };
+    for (const Case& c : cases) {
+        CFolderTree tree;
+        std::string error;
+        const std::string text = std::string("[1,2,{\"progname\":\"") + c.progname + "\"}," + body;
+        ASSERT_TRUE(ImportText(tree, text, error)) << error;
+        EXPECT_EQ(Listing(tree), c.expected) << c.progname;
+        EXPECT_EQ(tree.scannedBytes, tree.root->TotalSize()) << c.progname;
+        EXPECT_EQ(CheckInvariants(tree.root), "") << c.progname;
+    }
+}
+
 TEST(ScanFile, ImportAppliesTheScansRules) {
     // Sizes as the allocated space, links sharing a file's size, entries
     // that were not scanned, unknown fields and later additions to the format passed over.
@@ -270,18 +340,16 @@ TEST(ScanFile, ImportAppliesTheScansRules) {
 
 TEST(ScanFile, DamagedFilesAreRefusedWithLineAndReason) {
     const std::string head = "[1,2,{},\n[{\"name\":\"/r\"},\n";
-    const std::string deep = [] {
-        std::string text = "[1,0,{},\n";
-        for (std::uint32_t i = 0; i <= CScanFileReader::kMaxDepth; ++i)
-            text += "[{\"name\":\"d\"},";
-        return text;
-    }();
     struct Case {
         std::string text;
         std::string error; // what follows "quiltmapper: test.json: "
     };
     const Case cases[] = {
         {"", "line 1: the file is empty"},
+        {"[", "line 1: the file ends early, it is cut short"},
+        {"[1,2,{\"progname\":", "line 1: the file ends early, it is cut short"},
+        {head + "{\"name\":", "line 3: the file ends early, it is cut short"},
+        {head + "{\"name\":\"\\ud83d", "line 3: the file ends early, it is cut short"},
         {"{\"a\":1}", "line 1: not a scan file: it does not begin with \"[\""},
         {"[\"x\"]", "line 1: not a scan file: it does not begin with a version number"},
         {"[2,0,{},[{\"name\":\"/\"}]]", "line 1: major version 2 is not 1, the only one this "
@@ -322,7 +390,6 @@ TEST(ScanFile, DamagedFilesAreRefusedWithLineAndReason) {
         {head + "{\"name\":\"a\"}]] x", "line 3: more text follows the end of the scan"},
         {head + "{\"name\":\"" + std::string(CScanFileReader::kMaxString + 1, 'n') + "\"}]]",
          "line 3: a name is longer than 65536 bytes"},
-        {deep, "line 2: folders are nested deeper than 16384 levels"},
     };
     for (const Case& c : cases) {
         // A tree read before stays as it was.
@@ -338,32 +405,71 @@ TEST(ScanFile, DamagedFilesAreRefusedWithLineAndReason) {
     }
 }
 
-TEST(ScanFile, DeepestFolderThatIsHeldAndUnreadableFiles) {
+TEST(ScanFile, AnyDepthIsRead) {
+    // Deeper than any limit a reader with recursion could hold on its stack.
+    constexpr std::uint32_t kDepth = 20000;
     std::string text = "[1,0,{},\n";
-    for (std::uint32_t i = 0; i < CScanFileReader::kMaxDepth; ++i)
+    for (std::uint32_t i = 0; i < kDepth; ++i)
         text += "[{\"name\":\"d\"},";
     text += "{\"name\":\"f\",\"asize\":4096,\"dsize\":4096}";
-    text += std::string(CScanFileReader::kMaxDepth, ']') + "]";
+    text += std::string(kDepth, ']') + "]";
     CFolderTree tree;
     std::string error;
     ASSERT_TRUE(ImportText(tree, text, error)) << error;
-    EXPECT_EQ(tree.folderCount, CScanFileReader::kMaxDepth - 1);
+    EXPECT_EQ(tree.folderCount, kDepth - 1);
     EXPECT_EQ(tree.root->TotalSize(), 4096u);
+}
 
+// Files that cannot be opened, compressed files that are damaged and a file that cannot be
+// read: the reason names the fault, never the library's inner workings.
+TEST(ScanFile, UnreadableAndDamagedCompressedFiles) {
     Fixture f;
-    EXPECT_FALSE(tree.Import(f.Path("missing.json"), error));
-    EXPECT_EQ(error, "quiltmapper: " + f.Path("missing.json") + ": No such file or directory");
-    EXPECT_FALSE(tree.Import(f.dir, error));
-    EXPECT_EQ(error, "quiltmapper: " + f.dir + ": Is a directory");
-    WriteText(f.Path("scan.json"), "[1,2,{},[{\"name\":\"/x\"},{\"name\":\"a\"}]]\n");
-    ASSERT_EQ(
-        Shell("gzip -c '" + f.Path("scan.json") + "' | head -c 30 > '" + f.Path("cut.gz") + "'"),
-        0);
-    EXPECT_FALSE(tree.Import(f.Path("cut.gz"), error));
-    EXPECT_EQ(error.rfind("quiltmapper: " + f.Path("cut.gz") + ": line 1: compressed data: ", 0),
-              0u)
-        << error;
-    EXPECT_EQ(tree.folderCount, CScanFileReader::kMaxDepth - 1);
+    const std::string scan = "[1,2,{},[{\"name\":\"/x\"},{\"name\":\"a\"}]]\n";
+    WriteText(f.Path("scan.json"), scan);
+    const std::string gz = f.Path("scan.json.gz");
+    ASSERT_EQ(Shell("gzip -c '" + f.Path("scan.json") + "' > '" + gz + "'"), 0);
+    const std::string size = std::to_string(std::filesystem::file_size(gz));
+    struct Case {
+        const char* name;
+        std::string make;  // shell commands writing the file NAME in the fixture folder
+        std::string error; // empty: read
+    };
+    const Case cases[] = {
+        {"missing.json", "true", "No such file or directory"},
+        {"folder", "mkdir folder", "Is a directory"},
+        {"cut.gz", "head -c 30 '" + gz + "' > cut.gz", "line 1: the compressed data is cut short"},
+        {"header.gz", "head -c 5 '" + gz + "' > header.gz",
+         "line 1: the compressed data is cut short"},
+        // The checksum at the end no longer matches the data.
+        {"checksum.gz",
+         "cp '" + gz +
+             "' checksum.gz && printf '\\377\\377\\377\\377' | dd of=checksum.gz bs=1 "
+             "seek=$((" +
+             size + " - 8)) conv=notrunc status=none",
+         "line 1: the compressed data is damaged"},
+        {"trailing.gz", "{ cat '" + gz + "'; printf 'xy'; } > trailing.gz",
+         "line 2: more data follows the end of the compressed data"},
+        {"zeros.gz", "{ cat '" + gz + "'; head -c 512 /dev/zero; } > zeros.gz",
+         "line 2: more data follows the end of the compressed data"},
+        // Two compressed streams one after the other are one file, as gzip reads them.
+        {"two.gz", "{ head -c 20 scan.json | gzip; tail -c +21 scan.json | gzip; } > two.gz", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = f.Path(c.name);
+        ASSERT_EQ(Shell("cd '" + f.dir + "' && " + c.make), 0) << c.name;
+        CFolderTree tree;
+        std::string error;
+        EXPECT_EQ(tree.Import(path, error), c.error.empty()) << c.name << ": " << error;
+        if (!c.error.empty())
+            EXPECT_EQ(error, "quiltmapper: " + path + ": " + c.error);
+        else
+            EXPECT_EQ(tree.fileCount, 1u) << c.name;
+    }
+    // Memory that is not mapped: the read fails.
+    CFolderTree tree;
+    std::string error;
+    EXPECT_FALSE(tree.Import("/proc/self/mem", error));
+    EXPECT_EQ(error, "quiltmapper: /proc/self/mem: line 1: read error: Input/output error");
 }
 
 TEST(ScanFile, CommandLineOptions) {
