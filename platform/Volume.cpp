@@ -10,7 +10,7 @@ bool GetVolumeSizes(const char* path, VolumeSizes& sizes) {
         return false;
     sizes.clusterSize = st.f_frsize;
     sizes.totalBytes = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
-    sizes.freeBytes = static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
+    sizes.freeBytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
     return true;
 }
 

@@ -7,7 +7,8 @@
 struct VolumeSizes {
     std::uint64_t clusterSize = 0;
     std::uint64_t totalBytes = 0;
-    // Every free byte, also those kept back for the administrator.
+    // The space the user can still write (df's "Avail"): not the blocks kept back for the
+    // administrator.
     std::uint64_t freeBytes = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/Volume.h"
 #include "tests/ScanFixture.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -176,6 +177,26 @@ TEST(DirectorySearch, ChildOnAnotherFileSystemIsNotOpened) {
     }
     if (checked == 0)
         GTEST_SKIP() << "no other file system below /";
+}
+
+TEST(Volume, FreeIsWhatDfShowsAsAvailable) {
+    // df reads the same call; the two readings may differ by what others write in between.
+    FILE* pipe = popen("df -B1 --output=avail,used / | tail -1", "r");
+    ASSERT_NE(pipe, nullptr);
+    unsigned long long avail = 0, used = 0;
+    const int got = fscanf(pipe, "%llu %llu", &avail, &used);
+    pclose(pipe);
+    ASSERT_EQ(got, 2);
+    VolumeSizes sizes;
+    ASSERT_TRUE(GetVolumeSizes("/", sizes));
+    constexpr std::uint64_t kSlack = 64ull << 20;
+    const std::uint64_t difference =
+        sizes.freeBytes > avail ? sizes.freeBytes - avail : avail - sizes.freeBytes;
+    EXPECT_LE(difference, kSlack) << sizes.freeBytes << " free, df says " << avail;
+    // Blocks kept back for the administrator are not free to the user.
+    if (sizes.totalBytes > avail + used + 2 * kSlack) {
+        EXPECT_LT(sizes.freeBytes + used + kSlack, sizes.totalBytes);
+    }
 }
 
 TEST(Volume, SizesAndCaseFolding) {
