@@ -42,7 +42,8 @@ void CMainToolBar::UpdateButtons(CFolderView* view) {
     EnableButton(ID_ZOOM_FULL, zoomed);
     EnableButton(ID_ZOOM_OUT, zoomed);
     EnableButton(ID_ZOOM_IN, folderSelected);
-    EnableButton(ID_SHOW_FREE_SPACE, shows);
+    EnableButton(ID_SHOW_FREE_SPACE, shows && view->GetTree() != nullptr &&
+                                         view->GetTree()->HasFreeSpaceEntry());
     EnableButton(ID_SETTINGS, true);
     EnableButton(ID_APP_ABOUT, true);
 }

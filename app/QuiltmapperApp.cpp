@@ -7,6 +7,7 @@
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
 #include "model/ScanAnimation.h"
+#include "platform/DriveTable.h"
 #include "platform/MessageBox.h"
 #include "res/Commands.h"
 #include "view/FolderView.h"
@@ -109,7 +110,9 @@ void CQuiltmapperApp::RescanDrive() {
     if (!scanBitmaps[0].IsValid())
         LoadScanBitmaps(scanBitmaps);
     scanning = true;
-    const bool scanned = document->Open(document->rootPath, true, mainFrame);
+    // A drive shows its free space and shares of its capacity; any other folder opens as itself.
+    const bool scanned =
+        document->Open(document->rootPath, IsDriveRoot(document->rootPath), mainFrame);
     scanning = false;
     document->UpdateAllViews();
     // The main window may have gone during the scan; then there is nothing to show.

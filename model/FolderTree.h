@@ -29,6 +29,8 @@ public:
     // True for the one entry the scan made up for the free space (never a real entry, whatever
     // its name).
     bool IsFreeSpaceEntry(const FolderNode* folder, std::uint32_t index) const;
+    // True when the root has the free-space entry (a drive scanned here).
+    bool HasFreeSpaceEntry() const { return freeSpaceName != nullptr; }
     // Corrects the tree after entry `index` of `folder` has gone from the disk: a subfolder's
     // record (its whole subtree) is destroyed and its child pointer cleared; the entry's size
     // is taken off its folder's sum of files or of folders, off the entry size and the
@@ -38,11 +40,13 @@ public:
     bool RemoveDeletedEntry(FolderNode* folder, std::uint32_t index);
 
     // Scans the drive at `path` into a new tree under the progress dialog, owned by `parent`
-    // (may be null), and with `addFreeSpace` adds the free-space entry to the root. True when
-    // the scan completed or the path was empty (then nothing changes); false when it was
-    // cancelled, which leaves the tree empty, or when it failed: a folder could not be opened
-    // for want of descriptors, so the new tree would lack its items; then the tree is as it
-    // was before and `scanError` says why.
+    // (may be null). With `addFreeSpace` (a drive's root) the root gets the free-space entry and
+    // `totalBytes` is the drive's capacity; without it (a folder) there is no such entry and
+    // `totalBytes` is the tree's total, while `freeBytes` still tells the drive's free space.
+    // True when the scan completed or the path was empty (then nothing changes); false when it
+    // was cancelled, which leaves the tree empty, or when it failed: a folder could not be
+    // opened for want of descriptors, so the new tree would lack its items; then the tree is as
+    // it was before and `scanError` says why.
     bool Open(const std::string& path, bool addFreeSpace, CWnd* parent);
     // The same scan with a dialog of the caller's (null: no progress, no cancel and no hold
     // at the end). The dialog's window is destroyed when the scan ends.

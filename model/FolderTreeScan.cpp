@@ -145,6 +145,9 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
         std::string name = FreeSpaceName(freeBytes, totalBytes);
         root->AddFile(this, name.data(), static_cast<std::uint32_t>(name.size()), freeBytes, false);
         freeSpaceName = root->names[root->count - 1];
+    } else {
+        // A folder's shares are of its own total: the drive's size beside it tells nothing.
+        totalBytes = root->TotalSize();
     }
     if (dialog != nullptr && dialog->IsWindow())
         dialog->ShowFinal(this);

@@ -1,5 +1,7 @@
 #include "platform/DriveTable.h"
 
+#include "platform/Volume.h"
+
 #include <gio/gunixmounts.h>
 
 #include <fcntl.h>
@@ -150,6 +152,16 @@ std::string DriveRootPath(const std::string& mountPoint) {
     while (!path.empty() && path.back() == '/')
         path.pop_back();
     return path + "/";
+}
+
+bool IsDriveRoot(const std::string& path) {
+    if (path.empty())
+        return false;
+    const std::string root = DriveRootPath(path);
+    for (const DriveInfo& d : GetDriveTable())
+        if (DriveRootPath(d.mountPoint) == root)
+            return true;
+    return IsMountPoint(path.c_str());
 }
 
 bool IsListedDrive(const std::string& fsType, const std::string& mountPoint) {

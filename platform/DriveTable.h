@@ -34,6 +34,11 @@ bool GetHomeFolderEntry(const std::vector<DriveInfo>& drives, DriveInfo& home);
 // The root path a scan starts from: the mount point ending in one "/" ("/", "/home/").
 std::string DriveRootPath(const std::string& mountPoint);
 
+// True when `path` is a drive's root: a mount point of the table (as the tests' replacement
+// gives them) or any other folder a file system is mounted on. A folder that is neither opens
+// as a folder, without the drive's free space.
+bool IsDriveRoot(const std::string& path);
+
 // Whether a file system of that type at that mount point belongs in the table.
 bool IsListedDrive(const std::string& fsType, const std::string& mountPoint);
 // False for a mount point that is not a folder: a single file bound over another, as

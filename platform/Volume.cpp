@@ -1,5 +1,8 @@
 #include "platform/Volume.h"
 
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 
@@ -31,6 +34,21 @@ bool FileSystemFoldsCase(const char* path) {
     if (statfs(path, &st) != 0)
         return false;
     return FileSystemTypeFoldsCase(static_cast<std::uint32_t>(st.f_type));
+}
+
+bool IsMountPoint(const char* path) {
+    struct statx st {};
+    if (statx(AT_FDCWD, path, AT_NO_AUTOMOUNT, STATX_INO, &st) != 0)
+        return false;
+    if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // Kernels before 5.8: a root lies on another device than its parent, or is its own parent.
+    struct statx up {};
+    const std::string parent = std::string(path) + "/..";
+    if (statx(AT_FDCWD, parent.c_str(), AT_NO_AUTOMOUNT, STATX_INO, &up) != 0)
+        return false;
+    return st.stx_dev_major != up.stx_dev_major || st.stx_dev_minor != up.stx_dev_minor ||
+           st.stx_ino == up.stx_ino;
 }
 
 bool FileSystemTypeCountsBlocks(std::uint32_t type) {

@@ -22,6 +22,10 @@ bool FileSystemFoldsCase(const char* path);
 // The same decision from a file-system type number (statfs f_type).
 bool FileSystemTypeFoldsCase(std::uint32_t type);
 
+// True when `path` is the root of a mounted file system (also of a bind mount; "/" always);
+// false for any other folder and when it cannot be asked.
+bool IsMountPoint(const char* path);
+
 // True when the file system holding `path` tells each file's allocated blocks (st_blocks), as
 // every disk file system does: there a file with data and no blocks is sparse or kept inside
 // its inode and takes no space of its own. False for the others (FUSE, 9p, unknown types),

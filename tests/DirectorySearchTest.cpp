@@ -199,6 +199,19 @@ TEST(Volume, FreeIsWhatDfShowsAsAvailable) {
     }
 }
 
+TEST(Volume, MountPointsAreTheRootsOfFileSystems) {
+    const std::string dir = MakeFixtureDir();
+    struct Case {
+        std::string path;
+        bool mountPoint;
+    };
+    for (const Case& c : {Case{"/", true}, Case{"/proc", true}, Case{"/proc/", true},
+                          Case{dir, false}, Case{dir + "/", false}, Case{"/proc/self", false},
+                          Case{"/nonexistent-qm-folder", false}})
+        EXPECT_EQ(IsMountPoint(c.path.c_str()), c.mountPoint) << c.path;
+    RemoveFixtureDir(dir);
+}
+
 TEST(Volume, SizesAndCaseFolding) {
     VolumeSizes sizes;
     std::string dir = MakeFixtureDir();

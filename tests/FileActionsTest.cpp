@@ -13,6 +13,7 @@
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
 #include "platform/Controls.h"
+#include "platform/DriveTable.h"
 #include "platform/Shell.h"
 #include "platform/Trash.h"
 #include "platform/WndImpl.h"
@@ -57,6 +58,13 @@ protected:
         MakeFolder(dir + "/X/sub");
         WriteFile(dir + "/X/sub/inner.dat", std::string(300000, 'i'));
         WriteFile(dir + "/top.bin", std::string(2000000, 't'));
+        // Scanned as a drive, so that the tree has the free-space entry.
+        const std::string mount = dir;
+        SetDriveTableForTesting([mount] {
+            DriveInfo fixture;
+            fixture.mountPoint = mount;
+            return std::vector<DriveInfo>{fixture};
+        });
         ForgetEarlierQuit();
         ASSERT_TRUE(theApp.InitInstance());
         frame = theApp.mainFrame;
@@ -73,6 +81,7 @@ protected:
         SetTrashForTesting({});
         SetShellOpenerForTesting({});
         EndApplication();
+        SetDriveTableForTesting({});
         RemoveFixtureDir(dir);
         ConfigHomeTest::TearDown();
     }

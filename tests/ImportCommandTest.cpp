@@ -137,7 +137,7 @@ TEST_F(ImportCommand, PickerButtonShowsTheFileAndNothingActsOnItsPaths) {
     EXPECT_EQ(frame->GetWindowText(), "/srv/data/backup.tar  -  " +
                                           FormatSize(19996672, doc->totalBytes, true) +
                                           "  -  19.0 Mb  -  good.json  -  Quiltmapper");
-    for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})
+    for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE, ID_SHOW_FREE_SPACE})
         EXPECT_FALSE(frame->toolBar.IsButtonEnabled(id)) << id;
     EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_FILE_OPEN));
 
@@ -150,7 +150,8 @@ TEST_F(ImportCommand, PickerButtonShowsTheFileAndNothingActsOnItsPaths) {
     });
     theApp.view->ShowContextMenu(file, CPoint(file->x + 2, file->y + 2));
     SetPopupMenuTrackerForTesting({});
-    EXPECT_EQ(grayed, (std::vector<UINT>{ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE}));
+    EXPECT_EQ(grayed,
+              (std::vector<UINT>{ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE, ID_SHOW_FREE_SPACE}));
 
     const FolderNode* root = doc->root;
     for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})

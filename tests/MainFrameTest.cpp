@@ -169,8 +169,16 @@ TEST(MainToolBar, UpdateButtonsFollowsTheViewAndTheDeleteSetting) {
         s.insert(more);
         return s;
     };
+    // A drive's tree has the free-space entry; a folder's and a scan file's have none.
+    CFolderTree drive;
+    drive.root = new FolderNode;
+    drive.root->AddFile(nullptr, "<Free Space: 50.0%>", 19, 10, false);
+    drive.freeSpaceName = drive.root->names[0];
+    CFolderTree folderRoot;
+    folderRoot.root = new FolderNode;
     struct Case {
         const char* what;
+        CFolderTree* tree;
         bool showsFolder;
         Tile* selected;
         int zoomDepth;
@@ -178,14 +186,16 @@ TEST(MainToolBar, UpdateButtonsFollowsTheViewAndTheDeleteSetting) {
         std::set<UINT> enabled;
     };
     const Case cases[] = {
-        {"no drive", false, nullptr, 0, 0, always},
-        {"root, nothing selected", true, nullptr, 0, 0, shown},
-        {"file at depth 0", true, &file, 0, 0, with(shown, {ID_RUN_OPEN, ID_DELETE})},
-        {"file at depth 0, delete off", true, &file, 0, 1, with(shown, {ID_RUN_OPEN})},
-        {"folder at depth 1", true, &folder, 1, 0,
+        {"no drive", nullptr, false, nullptr, 0, 0, always},
+        {"root, nothing selected", &drive, true, nullptr, 0, 0, shown},
+        {"file at depth 0", &drive, true, &file, 0, 0, with(shown, {ID_RUN_OPEN, ID_DELETE})},
+        {"file at depth 0, delete off", &drive, true, &file, 0, 1, with(shown, {ID_RUN_OPEN})},
+        {"folder at depth 1", &drive, true, &folder, 1, 0,
          with(shown, {ID_RUN_OPEN, ID_DELETE, ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM_FULL})},
-        {"nothing selected at depth 1", true, nullptr, 1, 1,
+        {"nothing selected at depth 1", &drive, true, nullptr, 1, 1,
          with(shown, {ID_ZOOM_OUT, ID_ZOOM_FULL})},
+        {"folder root: no free space to show", &folderRoot, true, &file, 0, 0,
+         with(always, {ID_RESCAN_DRIVE, ID_RUN_OPEN, ID_DELETE})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,6 +203,7 @@ TEST(MainToolBar, UpdateButtonsFollowsTheViewAndTheDeleteSetting) {
         settings.disable_delete = c.disableDelete;
         CFolderView view;
         view.settings = &settings;
+        view.SetDocument(c.tree);
         view.shownFolder = c.showsFolder ? &root : nullptr;
         view.selectedTile = c.selected;
         view.zoomDepth = c.zoomDepth;
@@ -200,6 +211,7 @@ TEST(MainToolBar, UpdateButtonsFollowsTheViewAndTheDeleteSetting) {
         EXPECT_EQ(EnabledButtons(frame->toolBar), c.enabled);
         view.selectedTile = nullptr;
         view.shownFolder = nullptr;
+        view.SetDocument(nullptr);
     }
 }
 

@@ -13,8 +13,11 @@
 #include "platform/DriveTable.h"
 #include "platform/FolderPath.h"
 #include "platform/ListCtrl.h"
+#include "platform/Menu.h"
+#include "platform/Volume.h"
 #include "res/Commands.h"
 #include "view/FolderView.h"
+#include "view/FormatSize.h"
 
 #include "platform/WndImpl.h"
 
@@ -270,6 +273,52 @@ TEST_F(OpenCommand, RescanWithoutADriveDetachesAndAttachesTheEmptyMap) {
     EXPECT_EQ(theApp.view->shownFolder, nullptr);
     EXPECT_TRUE(frame->IsWindowEnabled());
     EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr);
+}
+
+// A folder that is no drive's root opens as itself: no free-space entry, Free Space grayed on
+// the toolbar and in the menu, shares of the folder's own total, and a title that names the
+// folder, its total and the free space of its file system.
+TEST_F(OpenCommand, FolderThatIsNoMountPointOpensAsItself) {
+    FastClock clock;
+    theApp.document->rootPath = dir + "/docs/";
+    theApp.RescanDrive();
+    const CFolderTree& doc = *theApp.document;
+    ASSERT_NE(doc.root, nullptr);
+    EXPECT_FALSE(doc.HasFreeSpaceEntry());
+    ASSERT_EQ(doc.root->count, 1u); // report.txt alone
+    EXPECT_EQ(doc.totalBytes, doc.root->TotalSize());
+    EXPECT_NE(doc.freeBytes, 0u);
+    EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_SHOW_FREE_SPACE));
+    EXPECT_EQ(frame->GetWindowText(), dir + "/docs/  -  " +
+                                          FormatSize(doc.totalBytes, doc.totalBytes, false) +
+                                          " Total  -  " +
+                                          FormatSize(doc.freeBytes, doc.freeBytes, false) +
+                                          " Free  -  Quiltmapper");
+    Tile* file = theApp.view->tileHead;
+    ASSERT_NE(file, nullptr);
+    theApp.view->Select(file);
+    EXPECT_EQ(frame->GetWindowText().find(dir + "/docs/report.txt  -  100.0%  -  "), 0u)
+        << frame->GetWindowText();
+
+    std::vector<UINT> grayed;
+    SetPopupMenuTrackerForTesting([&grayed](const CMenu& menu, CPoint, CWnd*) -> UINT {
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
+            if (menu.GetMenuState(static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)
+                grayed.push_back(menu.GetMenuItemID(i));
+        return 0;
+    });
+    theApp.view->ShowContextMenu(file, CPoint(file->x + 2, file->y + 2));
+    SetPopupMenuTrackerForTesting({});
+    EXPECT_EQ(grayed, std::vector<UINT>{ID_SHOW_FREE_SPACE});
+
+    // The drive holding it keeps the free-space entry and shares of its capacity.
+    theApp.document->rootPath = dir + "/";
+    theApp.RescanDrive();
+    EXPECT_TRUE(doc.HasFreeSpaceEntry());
+    VolumeSizes volume;
+    ASSERT_TRUE(GetVolumeSizes(dir.c_str(), volume));
+    EXPECT_EQ(doc.totalBytes, volume.totalBytes);
+    EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_SHOW_FREE_SPACE));
 }
 
 // A folder named on the command line, here through a link whose name has a space and a leading

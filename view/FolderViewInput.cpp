@@ -59,7 +59,8 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     AppendMenuEntry(&menu, 0, nullptr, false, false, false);
     AppendMenuEntry(&menu, ID_FILE_OPEN, "&Open Drive...", false, false, false);
     AppendMenuEntry(&menu, ID_RESCAN_DRIVE, "&Rescan Drive", false, imported, false);
-    AppendMenuEntry(&menu, ID_SHOW_FREE_SPACE, "&Show Free Space", showFreeSpace != 0, false,
+    const bool noFreeSpace = GetTree() == nullptr || !GetTree()->HasFreeSpaceEntry();
+    AppendMenuEntry(&menu, ID_SHOW_FREE_SPACE, "&Show Free Space", showFreeSpace != 0, noFreeSpace,
                     false);
     if (CWnd* frame = GetFrame())
         menu.TrackPopupMenuEx(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, frame);
