@@ -14,10 +14,38 @@ namespace {
 // The longest path tail the progress line shows, in bytes.
 constexpr std::uint32_t kShownPathBytes = 50;
 
-// One line of progress on the terminal, rewritten in place: the counts and the end of the
-// folder being read, control bytes shown as "?" so no name moves the cursor.
+// The bytes of the character at `text` (`left` bytes remain), and whether a terminal shows it
+// as text: not for a control character (C0, DEL, or C1 as U+0080 to U+009F, one character of
+// two bytes) nor for a byte that begins no sound UTF-8 character (one byte).
+std::uint32_t CharacterAt(const unsigned char* text, std::uint32_t left, bool& printable) {
+    const unsigned char c = text[0];
+    printable = false;
+    if (c < 0x80) {
+        printable = c >= 0x20 && c != 0x7F;
+        return 1;
+    }
+    const std::uint32_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (length == 0 || c > 0xF4 || length > left)
+        return 1;
+    for (std::uint32_t i = 1; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            return 1;
+    // Overlong forms, surrogates and code points above U+10FFFF begin no sound character.
+    if ((c == 0xE0 && text[1] < 0xA0) || (c == 0xED && text[1] >= 0xA0) ||
+        (c == 0xF0 && text[1] < 0x90) || (c == 0xF4 && text[1] >= 0x90))
+        return 1;
+    printable = c != 0xC2 || text[1] >= 0xA0;
+    return length;
+}
+
 void ShowProgress(std::uint64_t files, std::uint64_t folders, const char* path,
                   std::uint32_t length) {
+    std::cerr << ProgressLine(files, folders, path, length) << std::flush;
+}
+} // namespace
+
+std::string ProgressLine(std::uint64_t files, std::uint64_t folders, const char* path,
+                         std::uint32_t length) {
     std::string line = "\rquiltmapper: scanning, " + std::to_string(files) + " files, " +
                        std::to_string(folders) + " folders: ";
     std::uint32_t from = 0;
@@ -28,13 +56,18 @@ void ShowProgress(std::uint64_t files, std::uint64_t folders, const char* path,
             ++from;
         line += "...";
     }
-    for (std::uint32_t i = from; i < length; ++i) {
-        auto c = static_cast<unsigned char>(path[i]);
-        line += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    const auto* text = reinterpret_cast<const unsigned char*>(path);
+    for (std::uint32_t i = from; i < length;) {
+        bool printable = false;
+        const std::uint32_t bytes = CharacterAt(text + i, length - i, printable);
+        if (printable)
+            line.append(path + i, bytes);
+        else
+            line += '?';
+        i += bytes;
     }
-    std::cerr << line << "\033[K" << std::flush;
+    return line + "\033[K";
 }
-} // namespace
 
 int ExportScan(const std::string& file, const std::string& folder) {
     std::string path, root, reason;
@@ -49,6 +82,10 @@ int ExportScan(const std::string& file, const std::string& folder) {
         return 1;
     }
     const bool terminal = COutputFile::StandardErrorIsTerminal();
+    // Ctrl-C, a hang-up or a kill leaves the file as it was, and the message on a line of its
+    // own.
+    out.EndOnInterrupt(std::string(terminal ? "\r\033[K" : "") + "quiltmapper: " + shown +
+                       ": interrupted\n");
     CFolderTree tree;
     if (terminal)
         tree.scanProgress = ShowProgress;
@@ -68,7 +105,11 @@ int ExportScan(const std::string& file, const std::string& folder) {
                                           [&out](const char* data, std::size_t size) {
                                               return out.Write(data, size);
                                           });
-    written = out.Close() && written;
+    // Only a whole file replaces the old one.
+    if (written)
+        written = out.Close();
+    else
+        out.Discard();
     if (terminal)
         std::cerr << "\r\033[K";
     if (!written) {

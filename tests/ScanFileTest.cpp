@@ -2,23 +2,30 @@
 // the same tree, our export read by ncdu, the rules of the import on small files, and a table
 // of damaged files with the line and reason of each fault.
 #include "app/CommandLine.h"
+#include "app/ScanExport.h"
 #include "model/FolderTree.h"
+#include "model/ParallelScan.h"
 #include "model/ScanFileReader.h"
 #include "model/ScanFileWriter.h"
 #include "tests/ScanFixture.h"
 #include "view/FormatSize.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -545,4 +552,158 @@ TEST(ScanFile, ExportRunsWithoutADisplay) {
                         out.Path("t.json")),
               std::string::npos)
         << ReadText(typescript);
+}
+
+namespace {
+// The names in `dir`, sorted.
+std::vector<std::string> NamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// An export that does not complete leaves the file it would replace byte for byte, and no
+// temporary file beside it.
+TEST(ScanFile, ExportThatDoesNotCompleteLeavesTheOldFile) {
+    Fixture f;
+    Fixture out;
+    MakeOddTree(f);
+    const std::string old = "an earlier scan file\n";
+    const std::string file = out.Path("scan.json");
+
+    // Each ending signal, arriving in the middle of the scan (on a worker of the parallel walk).
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        WriteText(file, old);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int err = open(out.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, STDERR_FILENO);
+            ScanThreads threads("2");
+            CParallelScan::SetTaskHookForTesting([sig] { raise(sig); });
+            ExportScan(file, f.dir);
+            _exit(99);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << strsignal(sig);
+        EXPECT_EQ(ReadText(file), old) << strsignal(sig);
+        EXPECT_EQ(NamesIn(out.dir), (std::vector<std::string>{"err", "scan.json"}));
+        EXPECT_EQ(ReadText(out.Path("err")), "quiltmapper: " + file + ": interrupted\n");
+    }
+
+    // As under `ulimit -n 4`: standard input, output and error and the file being written
+    // leave no descriptor for the scan, which fails and says why.
+    WriteText(file, old);
+    const pid_t limited = fork();
+    if (limited == 0) {
+        const int err = open(out.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        close_range(3, ~0u, 0);
+        // The sanitizers' type check needs a descriptor the first time it meets a type: both
+        // walks and the message stream meet theirs here.
+        std::cerr << std::flush;
+        for (const char* threads : {"1", "2"}) {
+            ScanThreads setting(threads);
+            CFolderTree seen;
+            seen.Open(f.dir, false, nullptr, nullptr);
+        }
+        const struct rlimit four = {4, 4};
+        setrlimit(RLIMIT_NOFILE, &four);
+        _exit(ExportScan(file, f.dir));
+    }
+    int limitedStatus = 0;
+    ASSERT_EQ(waitpid(limited, &limitedStatus, 0), limited);
+    EXPECT_TRUE(WIFEXITED(limitedStatus) && WEXITSTATUS(limitedStatus) == 1) << limitedStatus;
+    EXPECT_EQ(ReadText(file), old);
+    EXPECT_EQ(ReadText(out.Path("err"))
+                  .rfind("quiltmapper: " + f.dir + ": a folder could not be opened", 0),
+              0u)
+        << ReadText(out.Path("err"));
+    EXPECT_EQ(NamesIn(out.dir), (std::vector<std::string>{"err", "scan.json"}));
+
+    const std::string program = std::string("'") + QM_EXECUTABLE + "' --export ";
+    const std::string err = " 2>'" + out.Path("err") + "'";
+    // A disk that fills up on the way: a small file system of its own, where mounting is allowed.
+    for (int i = 0; i < 400; ++i)
+        MakeFile(f.Path("sub/" + std::string(150, 'f') + std::to_string(i)), 0);
+    std::string report = RunInChild([&]() -> std::string {
+        const std::string small = out.Path("small");
+        if (mkdir(small.c_str(), 0755) != 0 || unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("qm-test", small.c_str(), "tmpfs", 0, "size=32k") != 0)
+            return "SKIP";
+        const std::string kept = small + "/scan.json";
+        WriteText(kept, old);
+        std::string result;
+        if (Shell(program + "'" + kept + "' '" + f.dir + "'" + err) != 1)
+            result += "a full disk did not fail the export\n";
+        if (ReadText(out.Path("err")) != "quiltmapper: " + kept + ": No space left on device\n")
+            result += "message: " + ReadText(out.Path("err"));
+        if (ReadText(kept) != old)
+            result += "the old file changed\n";
+        if (NamesIn(small) != std::vector<std::string>{"scan.json"})
+            result += "a temporary file is left\n";
+        return result;
+    });
+    if (report == "SKIP")
+        GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(report, "");
+}
+
+// Standard output whose reader has gone: the export fails with the reason instead of ending
+// silently on SIGPIPE.
+TEST(ScanFile, ExportToABrokenPipeSaysSo) {
+    Fixture f;
+    Fixture out;
+    MakeOddTree(f);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        const int err = open(out.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        std::signal(SIGPIPE, SIG_DFL);
+        execl(QM_EXECUTABLE, QM_EXECUTABLE, "--export", "-", f.dir.c_str(), nullptr);
+        _exit(99);
+    }
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadText(out.Path("err")), "quiltmapper: standard output: Broken pipe\n");
+}
+
+TEST(ScanFile, ProgressLineShowsControlCharactersAsQuestionMarks) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/srv/plain", "/srv/plain"},
+        {"/a\x1b]0;title\x07"
+         "b",
+         "/a?]0;title?b"},
+        {"/csi\xc2\x9b"
+         "2J/osc\xc2\x9d"
+         "0;x\xc2\x9c/del\x7f",
+         "/csi?2J/osc?0;x?/del?"},
+        {"/raw\x9b"
+         "31m\r\n",
+         "/raw?31m??"},
+        {"/nbsp\xc2\xa0Ĉapelo データ", "/nbsp\xc2\xa0Ĉapelo データ"},
+        {"/cut\xe3\x83", "/cut??"},
+        {"/overlong\xc0\x9b\xe0\x82\x9b", "/overlong?????"},
+    };
+    for (const Case& c : cases) {
+        const std::string line =
+            ProgressLine(3, 2, c.path, static_cast<std::uint32_t>(std::strlen(c.path)));
+        EXPECT_EQ(line,
+                  std::string("\rquiltmapper: scanning, 3 files, 2 folders: ") + c.shown + "\033[K")
+            << c.path;
+    }
 }
