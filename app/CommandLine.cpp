@@ -187,7 +187,8 @@ bool FolderArgumentPath(const std::string& argument, std::string& path, std::str
         }
         rest = slash == std::string::npos ? std::string() : rest.substr(slash);
     }
-    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (const std::size_t query = rest.find_first_of("?#"); query != std::string::npos)
+        rest.resize(query);
     if (rest.empty() || rest[0] != '/' || !PercentDecode(rest, path)) {
         reason = "not a valid file URI";
         return false;

@@ -44,10 +44,10 @@ bool IsPushButton(const CWnd* w) {
 
 CDialog::CDialog(UINT templateId) : m_templateId(templateId) {}
 
+// The window ends here, while the object is still a dialog, so that OnDestroy ends a modal run
+// and takes the controls with it.
 CDialog::~CDialog() {
-    if (m_loop != nullptr)
-        m_loop->quit();
-    DeleteControls();
+    DestroyWindow();
 }
 
 CSize CDialog::GetDialogBaseUnits(int pointSize) {

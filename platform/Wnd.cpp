@@ -331,10 +331,12 @@ short GetKeyState(int virtualKey) {
 
 CWnd::CWnd() = default;
 
+// Only the CWnd part of the object is left here, so no override of OnDestroy or PostNcDestroy
+// could run: the window ends without them. A class whose OnDestroy must run at the object's end
+// ends its window in its own destructor, as CDialog does.
 CWnd::~CWnd() {
-    m_inDestructor = true;
     if (m_impl != nullptr)
-        DestroyWindow();
+        EndWindow(false);
     for (CWnd* child : m_children)
         child->m_parent = nullptr;
 }
@@ -425,9 +427,9 @@ bool CWnd::AttachImpl(WndImpl* impl, const CREATESTRUCT& cs) {
 
     CREATESTRUCT copy = cs;
     if (OnCreate(&copy) == -1) {
-        m_inDestructor = true; // a failed creation does not end the object
+        m_failedCreation = true; // a failed creation does not end the object
         DestroyWindow();
-        m_inDestructor = false;
+        m_failedCreation = false;
         return false;
     }
     if (m_impl == nullptr)
@@ -443,6 +445,11 @@ bool CWnd::AttachImpl(WndImpl* impl, const CREATESTRUCT& cs) {
 }
 
 bool CWnd::DestroyWindow() {
+    return EndWindow(true);
+}
+
+// Ends the window; with `handlers` its own OnDestroy and PostNcDestroy run too.
+bool CWnd::EndWindow(bool handlers) {
     // A handler of this very ending (OnDestroy, the parent's notification) may call again.
     if (m_impl == nullptr || m_destroying)
         return false;
@@ -451,7 +458,8 @@ bool CWnd::DestroyWindow() {
     if (child && m_parent != nullptr && m_parent->IsWindow() && !m_parent->m_destroying)
         m_parent->OnParentNotify(MAKELPARAM(WM_DESTROY, static_cast<int>(m_id)),
                                  reinterpret_cast<LPARAM>(this));
-    OnDestroy();
+    if (handlers)
+        OnDestroy();
     DestroyChildren();
     DestroyOwnedWindows();
     if (m_parent != nullptr && child) {
@@ -479,7 +487,7 @@ bool CWnd::DestroyWindow() {
     }
     delete impl;
     m_destroying = false;
-    if (!m_inDestructor)
+    if (handlers && !m_failedCreation)
         PostNcDestroy();
     return true;
 }

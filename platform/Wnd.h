@@ -139,6 +139,7 @@ public:
 
 private:
     friend struct WndImpl;
+    bool EndWindow(bool handlers);
     void DestroyChildren();
     void DestroyOwnedWindows();
 
@@ -149,7 +150,7 @@ private:
     DWORD m_exStyle = 0;
     UINT m_id = 0;
     long m_background = -1;
-    bool m_inDestructor = false;
+    bool m_failedCreation = false;
     bool m_destroying = false;
     CRect m_lastRect{0, 0, -1, -1}; // last reported position and size (parent coordinates)
 };

@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   zlib1g-dev ncdu gdu
   python3 desktop-file-utils appstream man-db
+  cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(time tmux linux-perf)
