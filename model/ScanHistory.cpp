@@ -222,7 +222,8 @@ bool CScanHistory::Save(const CFolderTree& tree, std::int64_t timeMs, const std:
         if (ParseFileName(cached.name, scan))
             scans.push_back(std::move(scan));
     }
-    for (const std::string& old : Expired(std::move(scans), name, m_limits))
+    const std::vector<std::string> expired = Expired(std::move(scans), name, m_limits);
+    for (const std::string& old : expired)
         folder.Remove(old);
     return true;
 }
