@@ -157,8 +157,8 @@ std::string HelpText() {
     text += "  --" + std::string(width - 2, ' ') + "end of the options: what follows is FOLDER\n";
     text += "\nThe display is taken from the environment (DISPLAY, WAYLAND_DISPLAY,\n"
             "QT_QPA_PLATFORM). Exit status: 0 when all went well, 1 when the window could not\n"
-            "be made or the scan file not written, 2 for a usage error or a FOLDER that\n"
-            "cannot be scanned.\n";
+            "be made, the scan file of --import was refused, the one of --export not written\n"
+            "or this text not, 2 for a usage error or a FOLDER that cannot be scanned.\n";
     return text;
 }
 

@@ -25,12 +25,13 @@ int QuiltmapperMain(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CommandLine line = ParseCommandLine(args);
     switch (line.action) {
+    // Output that cannot be written (a closed or full standard output) is a failure.
     case CommandLine::Action::Help:
         std::cout << HelpText() << std::flush;
-        return 0;
+        return std::cout ? 0 : 1;
     case CommandLine::Action::Version:
         std::cout << VersionText() << std::flush;
-        return 0;
+        return std::cout ? 0 : 1;
     case CommandLine::Action::Usage:
         std::cerr << "quiltmapper: " << line.error << "\n" << UsageText() << std::flush;
         return CommandLine::kUsageExit;

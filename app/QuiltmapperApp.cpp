@@ -20,7 +20,7 @@ CQuiltmapperApp::CQuiltmapperApp() = default;
 CQuiltmapperApp::~CQuiltmapperApp() = default;
 
 bool CQuiltmapperApp::InitInstance() {
-    startFailed = false;
+    startFailed = startImportRefused = false;
     scanning = closeAfterScan = false;
     // Writing the settings straight back creates the store with the defaults on a first run.
     settings.Load();
@@ -56,8 +56,9 @@ bool CQuiltmapperApp::InitInstance() {
         document->rootPath = startFolder;
         RescanDrive();
     }
-    if (!startImport.empty())
-        ImportScanFile(startImport);
+    // A file named on the command line that is refused makes the exit status 1.
+    if (!startImport.empty() && !ImportScanFile(startImport) && importRefused)
+        startImportRefused = true;
     return true;
 }
 
@@ -66,7 +67,7 @@ int CQuiltmapperApp::ExitInstance() {
     view = nullptr;
     delete document;
     document = nullptr;
-    return startFailed ? 1 : 0;
+    return startFailed || startImportRefused ? 1 : 0;
 }
 
 namespace {
@@ -142,14 +143,36 @@ void CQuiltmapperApp::CloseAfterScan() {
 }
 
 bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
+    importRefused = false;
     if (mainFrame == nullptr || view == nullptr || document == nullptr)
         return false;
-    // Read apart from the shown tree, which stays as it is when the file is refused.
+    // The map is drawn before the file is waited for, and shows the old tree until a whole
+    // file has been read.
+    mainFrame->EnableWindow(false);
+    view->UpdateWindow();
+    if (!scanBitmaps[0].IsValid())
+        LoadScanBitmaps(scanBitmaps);
     CFolderTree read;
     std::string error;
-    if (!read.Import(path, error)) {
-        std::cerr << error << std::endl;
-        AfxMessageBox(error.c_str(), MB_ICONHAND);
+    CFolderDialog progress;
+    scanning = true;
+    const bool imported = read.Import(path, error, mainFrame, &progress);
+    scanning = false;
+    if (mainFrame == nullptr)
+        return false;
+    if (closeAfterScan) {
+        closeAfterScan = false;
+        mainFrame->DestroyWindow(); // ends the program
+        return false;
+    }
+    mainFrame->EnableWindow(true);
+    if (!imported) {
+        // Nothing to tell after a Cancel.
+        importRefused = !error.empty();
+        if (importRefused) {
+            std::cerr << error << std::endl;
+            AfxMessageBox(error.c_str(), MB_ICONHAND);
+        }
         return false;
     }
     view->SetDocument(nullptr);

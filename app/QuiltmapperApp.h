@@ -19,7 +19,8 @@ public:
     ~CQuiltmapperApp() override;
 
     bool InitInstance() override;
-    // Deletes the view, then the document. Non-zero when the main window could not be made.
+    // Deletes the view, then the document. Non-zero when the main window could not be made or
+    // the scan file of --import was refused.
     int ExitInstance() override;
     bool OnCmdMsg(UINT id) override;
 
@@ -29,9 +30,11 @@ public:
     // The main window was closed while a scan runs: the scan is cancelled, and the window
     // goes (ending the program) as soon as the scan has returned. Nothing while no scan runs.
     void CloseAfterScan();
-    // Shows the scan file at `path` ("-": standard input) from its root. A file that cannot be
-    // read or is damaged changes nothing: the reason goes to stderr and into a message box,
-    // and the result is false.
+    // Shows the scan file at `path` ("-": standard input) from its root, read under the
+    // progress dialog while the window stays drawn and disabled. A file that cannot be read or
+    // is damaged changes nothing: the reason goes to stderr and into a message box, and the
+    // result is false; so it is after Cancel, without a word. Closing the main window
+    // meanwhile cancels the reading and ends the program.
     bool ImportScanFile(const std::string& path);
 
     // One handler per command of the toolbar and the context menu (the command table in
@@ -65,6 +68,9 @@ private:
     bool scanning = false;
     bool closeAfterScan = false;
     bool startFailed = false;
+    // The last ImportScanFile refused its file (it was not cancelled).
+    bool importRefused = false;
+    bool startImportRefused = false;
 };
 
 extern CQuiltmapperApp theApp;

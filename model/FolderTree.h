@@ -61,6 +61,13 @@ public:
     // has no volume figures). False when the file cannot be read or is not a sound scan file:
     // then the tree is as it was and `error` reads "quiltmapper: FILE: line L: reason".
     bool Import(const std::string& path, std::string& error);
+    // The same under the progress dialog `dialog` (its path line names the file, its counts
+    // are the entries read so far, its bar the share of the file read), owned by `parent`
+    // (may be null): the file is opened and read on a worker thread while this one keeps the
+    // window system running, so a FIFO without a writer, a slow pipe or a hung network file
+    // waits there. Cancel, or the owner's window going, ends the wait at once: false with
+    // `error` empty and the tree as it was. The dialog's window is destroyed at the end.
+    bool Import(const std::string& path, std::string& error, CWnd* parent, CFolderDialog* dialog);
     // The same from `source`; `fileName` names it in the error and in `scanFileName`.
     bool Import(const std::string& fileName, const CScanFileReader::Source& source,
                 std::string& error);

@@ -2,18 +2,33 @@
 // records under the rules of a scan (the size rule, the counts, each folder sorted once its
 // entries are in), built apart from the shown tree, which they replace only once the whole
 // file has been read without a fault.
+#include "model/FolderDialog.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "model/ScanFileLinks.h"
 #include "model/ScanFileReader.h"
+#include "platform/Clock.h"
 #include "platform/InputFile.h"
+#include "platform/Wnd.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 // The file carries no cluster size; 4096 bytes is the common one.
 constexpr std::uint64_t kImportClusterSize = 4096;
 const char kTooLarge[] = "the sizes add up to 2^64 bytes or more";
+// How often the window's events run and the dialog is told while a worker reads.
+constexpr std::uint32_t kPollMs = 10;
+constexpr std::uint32_t kReportMs = 200;
+// How long a cancelled read is waited for before its worker is left to end on its own (stuck
+// in a call to a hung network file system that nothing can interrupt).
+constexpr std::uint32_t kCancelGraceMs = 100;
 
 // A file's size by the scan's rule, `dsize` being its allocated space (the writer leaves it out
 // when it is 0, so no entry tells a file system without block counts); an entry that was not
@@ -23,6 +38,12 @@ std::uint64_t ImportedSize(const ScanFileEntry& entry) {
         return 0;
     return RecordedSizeOfBytes(entry.asize, entry.dsize, entry.nlink, 0);
 }
+
+// The counts so far of an import that runs on a worker.
+struct ImportProgress {
+    std::atomic<std::uint64_t> files{0};
+    std::atomic<std::uint64_t> folders{0};
+};
 
 // Builds the records of one file; owns them (and their names) until they are taken.
 class TreeBuilder : public CScanFileReader::Sink {
@@ -40,6 +61,8 @@ public:
             open.back()->AddFolder(folder.name.data(),
                                    static_cast<std::uint32_t>(folder.name.size()), node, false);
             ++folderCount;
+            if (progress != nullptr)
+                progress->folders.store(folderCount, std::memory_order_relaxed);
         }
         devices.push_back(folder.hasDev ? folder.dev : devices.empty() ? 0 : devices.back());
         open.push_back(node);
@@ -57,6 +80,8 @@ public:
         links.Note(folder, entry, entry.hasDev ? entry.dev : devices.back());
         scannedBytes += size;
         ++fileCount;
+        if (progress != nullptr)
+            progress->files.store(fileCount, std::memory_order_relaxed);
         return nullptr;
     }
 
@@ -82,6 +107,8 @@ public:
     std::uint64_t folderCount = 0;
     std::uint64_t scannedBytes = 0;
     CScanFileLinks links;
+    // Where another thread follows the reading; may be null.
+    ImportProgress* progress = nullptr;
 
 private:
     // The folders begun and not yet ended, the root first, and the device of each.
@@ -92,6 +119,93 @@ private:
 std::string ShownFileName(const std::string& path) {
     return path == "-" ? std::string("standard input") : path;
 }
+
+CScanFileReader::Source SourceOf(CInputFile& input) {
+    return [&input](char* buffer, std::uint32_t size, std::string& reason) {
+        std::int64_t got = input.Read(buffer, size);
+        if (got < 0)
+            reason = input.ErrorText();
+        return got;
+    };
+}
+
+// Reads the whole file into `builder`; false with the reason in `error`.
+bool ReadInto(TreeBuilder& builder, const std::string& fileName,
+              const CScanFileReader::Source& source, std::string& error) {
+    CScanFileReader reader(source);
+    if (!reader.Read(builder)) {
+        error = "quiltmapper: " + fileName + ": line " + std::to_string(reader.ErrorLine()) + ": " +
+                reader.ErrorText();
+        return false;
+    }
+    // As the entries were sized: the file's allocated space, no clusters.
+    builder.scannedBytes -= builder.links.Share(builder.root, reader.ProgramName() == "gdu", 0);
+    return true;
+}
+
+// Opens and reads one file, on a worker: everything the worker touches is in here, so that a
+// worker given up by a cancelled import can end whenever it does.
+struct ImportJob {
+    std::string path;
+    std::string fileName;
+    CInputFile input;
+    TreeBuilder builder;
+    ImportProgress progress;
+    std::string error;
+    bool read = false;
+    std::mutex lock;
+    std::condition_variable finishedSignal;
+    bool finished = false;
+
+    void Run() {
+        if (!input.Open(path))
+            error = "quiltmapper: " + fileName + ": " + input.ErrorText();
+        else
+            read = ReadInto(builder, fileName, SourceOf(input), error);
+        std::lock_guard<std::mutex> hold(lock);
+        finished = true;
+        finishedSignal.notify_all();
+    }
+    bool WaitFinished(std::uint32_t ms) {
+        std::unique_lock<std::mutex> hold(lock);
+        return finishedSignal.wait_for(hold, std::chrono::milliseconds(ms),
+                                       [this] { return finished; });
+    }
+};
+
+void ShowProgress(CFolderDialog* dialog, ImportJob& job, CFolderTree& bar) {
+    auto files = static_cast<std::int32_t>(job.progress.files.load(std::memory_order_relaxed));
+    auto folders = static_cast<std::int32_t>(job.progress.folders.load(std::memory_order_relaxed));
+    if (files != dialog->filesFound) {
+        dialog->filesFound = files;
+        dialog->filesChanged = 1;
+    }
+    if (folders != dialog->foldersFound) {
+        dialog->foldersFound = folders;
+        dialog->foldersChanged = 1;
+    }
+    bar.scannedBytes = job.input.BytesRead();
+    bar.usedBytes = job.input.FileSize();
+    dialog->Update(&bar);
+}
+
+// The tree read replaces the one `tree` holds.
+void TakeImported(CFolderTree& tree, TreeBuilder& builder, const std::string& fileName) {
+    delete tree.root;
+    tree.root = builder.root;
+    builder.root = nullptr;
+    tree.nameStore.Swap(builder.names);
+    SetNameArena(tree.root, &tree.nameStore);
+    tree.freeSpaceName = nullptr;
+    tree.rootPath = builder.rootPath;
+    tree.scanFileName = fileName;
+    tree.clusterSize = kImportClusterSize;
+    tree.totalBytes = tree.usedBytes = tree.root->TotalSize();
+    tree.freeBytes = 0;
+    tree.fileCount = builder.fileCount;
+    tree.folderCount = builder.folderCount;
+    tree.scannedBytes = builder.scannedBytes;
+}
 } // namespace
 
 bool CFolderTree::Import(const std::string& path, std::string& error) {
@@ -101,41 +215,75 @@ bool CFolderTree::Import(const std::string& path, std::string& error) {
         error = "quiltmapper: " + fileName + ": " + input.ErrorText();
         return false;
     }
-    return Import(
-        fileName,
-        [&input](char* buffer, std::uint32_t size, std::string& reason) {
-            std::int64_t got = input.Read(buffer, size);
-            if (got < 0)
-                reason = input.ErrorText();
-            return got;
-        },
-        error);
+    return Import(fileName, SourceOf(input), error);
 }
 
 bool CFolderTree::Import(const std::string& fileName, const CScanFileReader::Source& source,
                          std::string& error) {
     TreeBuilder builder;
-    CScanFileReader reader(source);
-    if (!reader.Read(builder)) {
-        error = "quiltmapper: " + fileName + ": line " + std::to_string(reader.ErrorLine()) + ": " +
-                reader.ErrorText();
+    if (!ReadInto(builder, fileName, source, error))
+        return false;
+    TakeImported(*this, builder, fileName);
+    return true;
+}
+
+bool CFolderTree::Import(const std::string& path, std::string& error, CWnd* parent,
+                         CFolderDialog* dialog) {
+    auto job = std::make_shared<ImportJob>();
+    job->path = path;
+    job->fileName = ShownFileName(path);
+    dialog->CreateModeless(parent);
+    dialog->Reset();
+    dialog->folderPath = job->fileName;
+    dialog->pathChanged = 1;
+    CFolderTree bar;
+    dialog->Update(&bar);
+    std::thread worker;
+    try {
+        worker = std::thread([job] { job->Run(); });
+    } catch (const std::system_error&) {
+        job->Run(); // no thread to be had: read here, without progress
+    }
+    // Events first at each turn, so the window answers within a few milliseconds.
+    std::uint32_t lastReport = GetTickCount();
+    bool cancelled = false;
+    for (;;) {
+        PumpMessages();
+        if (dialog->cancelled) {
+            cancelled = true;
+            break;
+        }
+        if (GetTickCount() - lastReport > kReportMs) {
+            lastReport = GetTickCount();
+            ShowProgress(dialog, *job, bar);
+        }
+        if (job->WaitFinished(kPollMs))
+            break;
+    }
+    if (cancelled) {
+        job->input.Interrupt();
+        if (worker.joinable()) {
+            if (job->WaitFinished(kCancelGraceMs))
+                worker.join();
+            else
+                worker.detach();
+        }
+        dialog->DestroyWindow();
+        error.clear();
         return false;
     }
-    builder.scannedBytes -=
-        builder.links.Share(builder.root, reader.ProgramName() == "gdu", 0);
-    delete root;
-    root = builder.root;
-    builder.root = nullptr;
-    nameStore.Swap(builder.names);
-    SetNameArena(root, &nameStore);
-    freeSpaceName = nullptr;
-    rootPath = builder.rootPath;
-    scanFileName = fileName;
-    clusterSize = kImportClusterSize;
-    totalBytes = usedBytes = root->TotalSize();
-    freeBytes = 0;
-    fileCount = builder.fileCount;
-    folderCount = builder.folderCount;
-    scannedBytes = builder.scannedBytes;
+    if (worker.joinable())
+        worker.join();
+    ShowProgress(dialog, *job, bar);
+    dialog->ShowFinal(&bar);
+    // Not when the owner's window has gone meanwhile (the user closed the main window).
+    if (parent != nullptr && dialog->GetOwner() != nullptr)
+        parent->BringWindowToTop();
+    dialog->DestroyWindow();
+    if (!job->read) {
+        error = job->error;
+        return false;
+    }
+    TakeImported(*this, job->builder, job->fileName);
     return true;
 }

@@ -48,6 +48,7 @@ bool CInputFile::Open(const std::string& path) {
         return false;
     }
     m_fd = fd;
+    m_fileSize.store(S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
     m_in.reset(new unsigned char[kInputBytes]);
     return true;
 }
@@ -73,6 +74,8 @@ void CInputFile::Close() {
     m_in.reset();
     m_inPos = m_inEnd = 0;
     m_eof = m_failed = m_streamEnded = false;
+    m_bytesRead.store(0);
+    m_fileSize.store(0);
 }
 
 std::int64_t CInputFile::Fail(const std::string& reason) {
@@ -102,8 +105,10 @@ std::int64_t CInputFile::ReadRaw(char* buffer, std::uint32_t size) {
         if (!WaitForData())
             return Fail(kCancelled);
         ssize_t got = read(m_fd, buffer, size);
-        if (got >= 0)
+        if (got >= 0) {
+            m_bytesRead.fetch_add(static_cast<std::uint64_t>(got), std::memory_order_relaxed);
             return got;
+        }
         if (errno != EINTR && errno != EAGAIN)
             return Fail(std::string("read error: ") + std::strerror(errno));
     }

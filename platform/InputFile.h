@@ -38,6 +38,10 @@ public:
     void Interrupt();
     void Close();
     const std::string& ErrorText() const { return m_error; }
+    // The bytes read from the file so far (compressed ones for a compressed file) and its size
+    // (0 for a pipe or anything else that has none): progress for another thread to show.
+    std::uint64_t BytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
+    std::uint64_t FileSize() const { return m_fileSize.load(std::memory_order_relaxed); }
 
 private:
     enum class Kind { Unknown, Plain, Gzip };
@@ -51,6 +55,8 @@ private:
     // An event descriptor that Interrupt makes readable; waits watch it beside the file.
     int m_wake = -1;
     std::atomic<bool> m_interrupted{false};
+    std::atomic<std::uint64_t> m_bytesRead{0};
+    std::atomic<std::uint64_t> m_fileSize{0};
     Kind m_kind = Kind::Unknown;
     // Read ahead of the caller: the first bytes (to tell the kind) and compressed input.
     std::unique_ptr<unsigned char[]> m_in;

@@ -8,8 +8,10 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -219,6 +221,12 @@ TEST(CommandLine, ProgramAnswersAndRefusesWithoutOpeningAWindow) {
         const bool usage = c.err.find("option '") != std::string::npos ||
                            c.err.find("argument '") != std::string::npos;
         EXPECT_EQ(run.err.find("\nUsage: quiltmapper") != std::string::npos, usage) << run.err;
+    }
+    // An answer that cannot be written (a full disk, a closed output) is a failure.
+    for (const char* args : {"--help >/dev/full", "--version >&-"}) {
+        const int status =
+            std::system((std::string("'") + QM_EXECUTABLE + "' " + args + " 2>/dev/null").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args << ": " << status;
     }
     scantest::RemoveFixtureDir(dir);
 }

@@ -22,13 +22,16 @@
 #include "view/FormatSize.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -218,6 +221,71 @@ TEST_F(ImportCommand, FileFromTheCommandLineIsShownAtStartUp) {
     EXPECT_EQ(theApp.document->fileCount, 4u);
     EXPECT_EQ(theApp.document->folderCount, 1u);
     EXPECT_EQ(frame->GetWindowText(), RootTitle());
+    frame->OnClose();
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+
+    // A file that is refused is told, and the program ends with a failure once the window
+    // has been closed.
+    ForgetEarlierQuit();
+    AnswerBoxes();
+    theApp.startImport = dir + "/bad.json";
+    ASSERT_TRUE(theApp.InitInstance());
+    theApp.startImport.clear();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(theApp.document->root, nullptr);
+    theApp.mainFrame->OnClose();
+    EXPECT_EQ(theApp.ExitInstance(), 1);
+}
+
+// A FIFO that nobody writes to waits on a worker under the progress dialog, which names it:
+// the window goes on answering, Cancel ends the wait at once and the map stays as it was;
+// closing the main window ends it as well, and the program with it.
+TEST_F(ImportCommand, ImportWaitingForItsDataIsCancelled) {
+    ChooseInPicker(dir + "/good.json");
+    const FolderNode* shown = theApp.view->shownFolder;
+    const std::string title = frame->GetWindowText();
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    AnswerBoxes();
+    for (bool closeWindow : {false, true}) {
+        std::string pathLine;
+        bool frameEnabled = true;
+        int ticks = 0;
+        QTimer ticker; // stands for the user's events while the import waits
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks != 5)
+                return;
+            CFolderDialog* progress = FindTopLevel<CFolderDialog>();
+            ASSERT_NE(progress, nullptr);
+            pathLine = progress->GetDlgItem(1001)->GetWindowText(); // the path line
+            frameEnabled = frame->IsWindowEnabled();
+            if (closeWindow) {
+                QCloseEvent close;
+                QApplication::sendEvent(frame->Impl()->widget, &close);
+            } else {
+                dynamic_cast<CButton*>(progress->GetDlgItem(IDCANCEL))->Click();
+            }
+        });
+        ticker.start(20);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(theApp.ImportScanFile(fifo));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ticker.stop();
+        EXPECT_EQ(pathLine, fifo) << closeWindow;
+        EXPECT_FALSE(frameEnabled) << closeWindow;
+        // Five ticks of 20 ms and the cancel, with room to spare on a loaded machine.
+        EXPECT_LT(took, std::chrono::seconds(1)) << closeWindow;
+        EXPECT_EQ(boxes, 0) << closeWindow;
+        EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr) << closeWindow;
+        if (closeWindow) {
+            EXPECT_EQ(theApp.mainFrame, nullptr);
+        } else {
+            EXPECT_EQ(theApp.view->shownFolder, shown);
+            EXPECT_EQ(frame->GetWindowText(), title);
+            EXPECT_EQ(theApp.document->scanFileName, dir + "/good.json");
+            EXPECT_TRUE(frame->IsWindowEnabled());
+        }
+    }
 }
 
 // Not a check: the picker and an imported map as PNG files for a person to look at
