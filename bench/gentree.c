@@ -1,7 +1,8 @@
-/* Builds the benchmark tree: about 1,000,000 sparse files in about 60,000 folders, among them
- * one folder of 200,000 files and a chain of folders 500 deep. The same seed gives the same
- * tree. The files hold no data (their sizes come from ftruncate), so the tree costs inodes and
- * folder blocks only.
+/* Builds the benchmark tree: about 1,000,000 files in about 60,000 folders, among them one
+ * folder of 200,000 files and a chain of folders 500 deep. The same seed gives the same tree.
+ * Each file holds real data for its first 64 KiB (so it takes space on the disk, as files do),
+ * and a larger one is sparse beyond that: the tree takes about 5 GiB of a disk with 4 KiB blocks
+ * (most files are small and take one block) while its files claim some 400 GiB in all.
  *
  *   gentree DIR [SEED]
  *
@@ -22,6 +23,7 @@ enum {
     kFiles = 1000000,
     kBigFolderFiles = 200000,
     kChainDepth = 500,
+    kDataBytes = 64 * 1024,
 };
 
 static uint64_t state;
@@ -55,11 +57,34 @@ static void MakeName(char* out, unsigned index) {
     strcpy(out + n, ext);
 }
 
-/* Mostly small files, some large: log-uniform up to 1 GiB, with a share of empty ones. */
+/* Mostly small files, as on a system disk: 12 % empty, 78 % up to 4 KiB, 9.5 % from 4 to
+ * 64 KiB (most near the low end) and one in 200 from 64 KiB to 1 GiB, all log-uniform. */
 static uint64_t MakeSize(void) {
-    if (Uniform() < 0.05)
+    double u = Uniform();
+    if (u < 0.12)
         return 0;
-    return (uint64_t)exp(Uniform() * log(1073741824.0));
+    if (u < 0.90)
+        return (uint64_t)exp(Uniform() * log(4096.0));
+    if (u < 0.995) {
+        double v = Uniform();
+        return (uint64_t)(4096.0 * exp(v * v * log(16.0)));
+    }
+    return (uint64_t)(65536.0 * exp(Uniform() * log(16384.0)));
+}
+
+/* The bytes written at the start of every file (not zeros, so nothing can leave them out). */
+static char data[kDataBytes];
+
+/* Writes the file's first bytes, up to kDataBytes, and makes the rest a hole. */
+static int FillFile(int fd, uint64_t size) {
+    uint64_t real = size < kDataBytes ? size : kDataBytes;
+    for (uint64_t done = 0; done < real;) {
+        ssize_t n = write(fd, data + done, (size_t)(real - done));
+        if (n <= 0)
+            return -1;
+        done += (uint64_t)n;
+    }
+    return size > real ? ftruncate(fd, (off_t)size) : 0;
 }
 
 static void Fail(const char* what, const char* path) {
@@ -75,6 +100,8 @@ int main(int argc, char** argv) {
     const char* root = argv[1];
     uint64_t seed = argc > 2 ? strtoull(argv[2], NULL, 10) : 20261218u;
     state = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (size_t i = 0; i < sizeof data; ++i)
+        data[i] = (char)(Next() >> 56);
 
     /* Folder 0 is the root, 1 the big folder, 2.. the chain, the rest a random tree. */
     static int parent[kFolders];
@@ -133,8 +160,8 @@ int main(int argc, char** argv) {
             if (fd < 0)
                 Fail("cannot make", name);
             uint64_t size = MakeSize();
-            if (size > 0 && ftruncate(fd, (off_t)size) != 0)
-                Fail("cannot size", name);
+            if (FillFile(fd, size) != 0)
+                Fail("cannot fill", name);
             close(fd);
             ++made;
         }
@@ -146,8 +173,8 @@ int main(int argc, char** argv) {
     FILE* done = fopen(path, "w");
     if (done == NULL)
         Fail("cannot write", path);
-    fprintf(done, "seed %llu files %ld folders %d\n", (unsigned long long)seed, made,
-            kFolders - 1);
+    fprintf(done, "seed %llu files %ld folders %d data %d\n", (unsigned long long)seed, made,
+            kFolders - 1, (int)kDataBytes);
     fclose(done);
     printf("made %ld files in %d folders under %s\n", made, kFolders - 1, root);
     return 0;

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# The benchmarks: the scan of /usr and of a generated tree of about a million files by our
-# scanner (qmscan) at its own thread count and at one thread, by the reference walkers (one
-# thread, and parallel at our thread count), `du -sxb`, `ncdu -x -o /dev/null` and
-# `gdu -n -p -x`, in interleaved rounds (medians), warm cache; then the generated tree with a
-# cold cache where /proc/sys/vm/drop_caches can be written; then the thread-count curve of our
-# scan and the parallel reference; the import and export of the generated tree's scan file
-# against ncdu's; then the start-up against a bare Qt window (bench/startup.sh); then every
-# Google Benchmark program in the build.
+# The benchmarks. First the thread-count curves of our scan and of the floor probe (floorwalk:
+# the listing and one fstatat per entry that is not a folder, on our scan's task stack, nothing
+# kept), warm and cold, on a generated tree of about a million files; the probe's fastest count
+# in each is its best count. Then /usr and the generated tree, warm and cold, in interleaved
+# rounds (medians): our scanner (qmscan) at the count it chooses and at one thread, the floor
+# probe at our scan's count and at its best count, the reference walkers (one thread, and
+# parallel at our count), `du -sxb`, `ncdu -x -o /dev/null` and `gdu -n -p -x`, with their time
+# and peak memory per entry above each one's base. Then the import and export of the generated
+# tree's scan file against ncdu's, the start-up against a bare Qt window (bench/startup.sh) and
+# every Google Benchmark program in the build. Cold runs need /proc/sys/vm/drop_caches.
 #
 #   bench/run.sh BUILD_DIR
 #
 # QM_BENCH_TREE   where the generated tree lives (default /tmp/qm-bench-tree); made once, reused
 # QM_BENCH_RUNS   timed warm rounds per tree (default 5)
-# QM_BENCH_COLD   timed cold rounds (default 3; 0 leaves the cold runs out)
-# QM_BENCH_DIRS   the trees to scan warm (default "/usr $QM_BENCH_TREE")
-# QM_BENCH_CURVE  thread counts of the curve (default "1 2 4 8 16"; empty leaves it out)
+# QM_BENCH_COLD   timed cold rounds per tree (default 3; 0 leaves the cold runs out)
+# QM_BENCH_DIRS   the trees to scan (default "/usr $QM_BENCH_TREE")
+# QM_BENCH_CURVE  thread counts of the curves (default "1 4 8 12 16 24 32 48"; empty leaves
+#                 them out, and the probe's best count is then our scan's)
+# QM_BENCH_COLD_CURVE  cold rounds of the curve (default 2)
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
@@ -23,12 +27,13 @@ tree=${QM_BENCH_TREE:-/tmp/qm-bench-tree}
 runs=${QM_BENCH_RUNS:-5}
 coldRuns=${QM_BENCH_COLD:-3}
 dirs=${QM_BENCH_DIRS:-"/usr $tree"}
-curve=${QM_BENCH_CURVE-"1 2 4 8 16"}
+curve=${QM_BENCH_CURVE-"1 4 8 12 16 24 32 48"}
+coldCurveRuns=${QM_BENCH_COLD_CURVE:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in "$bin/qmscan" "$bin/qmimport" "$bin/refwalk" "$bin/prefwalk" "$bin/gentree" \
-    "$build/quiltmapper" /usr/bin/time; do
+for tool in "$bin/qmscan" "$bin/qmimport" "$bin/refwalk" "$bin/prefwalk" "$bin/floorwalk" \
+    "$bin/gentree" "$build/quiltmapper" /usr/bin/time; do
     [ -x "$tool" ] || { echo "missing $tool (make bench builds and installs it)" >&2; exit 1; }
 done
 
@@ -37,9 +42,14 @@ if [ ! -f "$tree/.qm-bench-complete" ]; then
         echo "$tree exists but is not a complete benchmark tree; remove it or set QM_BENCH_TREE" >&2
         exit 1
     fi
-    echo "Generating the benchmark tree in $tree (once; about a minute)..."
+    echo "Generating the benchmark tree in $tree (once; about a minute, some 5 GiB)..."
     "$bin/gentree" "$tree"
+elif ! grep -q ' data ' "$tree/.qm-bench-complete"; then
+    echo "$tree is a tree of empty (sparse) files from an older generator; remove it" >&2
+    exit 1
 fi
+echo "benchmark tree: $(cat "$tree/.qm-bench-complete"), $(du -sh "$tree" | cut -f1) on disk"
+echo "machine: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg) (shared)"
 
 # Runs one command, prints "seconds peak_kb" (wall time from the shell's clock, peak resident
 # memory from GNU time).
@@ -77,15 +87,28 @@ ncdu_browser_peak() {
     echo "${kb:-0}"
 }
 
-# The thread count our scan chooses here (QM_SCAN_THREADS, if set, included); the parallel
-# reference runs with the same.
-threads=$("$bin/qmscan" /usr | awk '{ for (i = 1; i < NF; ++i) if ($i == "threads") print $(i + 1) }')
+# Drops the page cache, the folder and inode caches with it; false where that is not allowed.
+drop_caches() {
+    sync
+    { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null
+}
+canDrop=0
+if [ "$coldRuns" -gt 0 ] && drop_caches; then canDrop=1; fi
 
-tools=(qmscan qmscan1 refwalk prefwalk du ncdu gdu)
+# The thread count our scan uses on a folder (the most workers it ran at once; QM_SCAN_THREADS,
+# if set, included): the floor probe and the parallel reference run with the same.
+threads_of() {
+    "$bin/qmscan" "$1" | awk '{ for (i = 1; i < NF; ++i) if ($i == "threads") print $(i + 1) }'
+}
+threads=$(threads_of /usr)
+best=$threads
+
+tools=(qmscan qmscan1 floor floorbest refwalk prefwalk du ncdu gdu)
 command_of() {
     case $1 in
     qmscan) echo "$bin/qmscan" ;;
     qmscan1) echo "env QM_SCAN_THREADS=1 $bin/qmscan" ;;
+    floor | floorbest) echo "$bin/floorwalk" ;;
     refwalk) echo "$bin/refwalk" ;;
     prefwalk) echo "$bin/prefwalk" ;;
     du) echo "du -sxb" ;;
@@ -93,16 +116,19 @@ command_of() {
     gdu) echo "gdu -n -p -x" ;;
     esac
 }
-# Arguments after the folder (the parallel reference's thread count).
+# Arguments after the folder (the thread counts of the probe and the parallel reference).
 extra_of() {
     case $1 in
-    prefwalk) echo "$threads" ;;
+    floor | prefwalk) echo "$threads" ;;
+    floorbest) echo "$best" ;;
     esac
 }
 label_of() {
     case $1 in
     qmscan) echo "qmscan (ours, $threads threads)" ;;
     qmscan1) echo "qmscan (ours, 1 thread)" ;;
+    floor) echo "floor probe ($threads threads)" ;;
+    floorbest) echo "floor probe (best, $best threads)" ;;
     refwalk) echo "refwalk (1 thread)" ;;
     prefwalk) echo "prefwalk ($threads threads)" ;;
     du) echo "du -sxb" ;;
@@ -127,11 +153,39 @@ for t in "${present[@]}"; do
     base[$t]=$(measure $(command_of "$t") "$work/empty" $(extra_of "$t") | awk '{ print $2 }')
 done
 
-# Drops the page cache, the folder and inode caches with it; false where that is not allowed.
-drop_caches() {
-    sync
-    { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null
+# The thread-count curves on the generated tree, our scan and the probe round by round, warm
+# or cold (caches dropped before each run): median times into $work/curve-MODE, the probe's
+# fastest count into $work/best-MODE.
+curve_of() {
+    local mode=$1 count=$2 n
+    for n in $curve; do
+        : >"$work/q$n.times"
+        : >"$work/f$n.times"
+    done
+    [ "$mode" = warm ] && measure "$bin/floorwalk" "$tree" >/dev/null
+    for _ in $(seq 1 "$count"); do
+        for n in $curve; do
+            [ "$mode" = cold ] && drop_caches
+            measure env QM_SCAN_THREADS="$n" "$bin/qmscan" "$tree" | awk '{ print $1 }' >>"$work/q$n.times"
+            [ "$mode" = cold ] && drop_caches
+            measure "$bin/floorwalk" "$tree" "$n" | awk '{ print $1 }' >>"$work/f$n.times"
+        done
+    done
+    echo
+    echo "== $tree: thread-count curve, $mode cache, median of $count interleaved rounds =="
+    printf '%8s %12s %12s %14s\n' threads "qmscan s" "probe s" "qmscan/probe"
+    : >"$work/curve-$mode"
+    for n in $curve; do
+        awk -v n="$n" -v q="$(median <"$work/q$n.times")" -v p="$(median <"$work/f$n.times")" \
+            'BEGIN { printf "%8d %12.3f %12.3f %14.3f\n", n, q, p, q / p }' | tee -a "$work/curve-$mode"
+    done
+    sort -k3 -g "$work/curve-$mode" | awk 'NR == 1 { print $1 }' >"$work/best-$mode"
+    echo "the probe is fastest at $(cat "$work/best-$mode") threads ($mode)"
 }
+if [ -n "$curve" ]; then
+    curve_of warm "$runs"
+    [ "$canDrop" = 1 ] && curve_of cold "$coldCurveRuns"
+fi
 
 # Round by round over every tool, so that a busy moment of the machine falls on every tool
 # alike: `rounds` timed rounds of the tools on `dir`, cold (caches dropped before each run) or
@@ -152,9 +206,11 @@ rounds() {
     done
 }
 
-# The table of one tree: median wall time, our scan's time over the tool's, memory per entry.
+# The table of one tree: median wall time, our scan's time over the tool's, memory per entry;
+# then the targets: ours against the probe at the same count (warm) or its best (cold), and our
+# memory per entry above base.
 table() {
-    local entries=$1 browser=$2
+    local entries=$1 browser=$2 mode=$3
     declare -A wall rss
     for t in "${present[@]}"; do
         wall[$t]=$(median <"$work/$t.times")
@@ -178,53 +234,42 @@ table() {
     fi
     awk -v a="${rss[qmscan]}" -v b="${rss[qmscan1]}" \
         'BEGIN { printf "peak memory, ours at %s threads / ours at 1 thread: %.3f\n", "'"$threads"'", a / b }'
+    if [ "$mode" = warm ]; then
+        awk -v q="${wall[qmscan]}" -v p="${wall[floor]}" -v n="$threads" \
+            'BEGIN { printf "warm: ours / probe at %d threads: %.3f (target at most 1.05)\n", n, q / p }'
+    else
+        awk -v q="${wall[qmscan]}" -v p="${wall[floorbest]}" -v n="$best" \
+            'BEGIN { printf "cold: ours / probe at its best, %d threads: %.3f (target at most 1.05)\n", n, q / p }'
+    fi
+    awk -v kb="${rss[qmscan]}" -v b="${base[qmscan]}" -v e="$entries" \
+        'BEGIN { printf "our memory above base: %.1f bytes per entry (target at most 36)\n", (kb - b) * 1024 / e }'
 }
 
 for dir in $dirs; do
     "$bin/qmscan" "$dir" >"$work/qm.txt" # also warms the cache
     entries=$(awk '{ print $2 }' "$work/qm.txt")
+    threads=$(threads_of "$dir")
+    best=$threads
+    [ -s "$work/best-warm" ] && best=$(cat "$work/best-warm")
     echo
     echo "== $dir: $entries entries (files and folders), $runs rounds, warm cache =="
     for t in "${present[@]}"; do
         measure $(command_of "$t") "$dir" $(extra_of "$t") >/dev/null # warm-up
     done
     rounds "$dir" "$runs" 0
-    table "$entries" "$(ncdu_browser_peak "$dir")"
-done
+    table "$entries" "$(ncdu_browser_peak "$dir")" warm
 
-if [ "$coldRuns" -gt 0 ]; then
-    if drop_caches; then
-        entries=$("$bin/qmscan" "$tree" | awk '{ print $2 }')
+    if [ "$canDrop" = 1 ]; then
+        drop_caches
+        threads=$(threads_of "$dir")
+        [ -s "$work/best-cold" ] && best=$(cat "$work/best-cold")
         echo
-        echo "== $tree: $entries entries, $coldRuns rounds, cold cache (dropped before each run) =="
-        rounds "$tree" "$coldRuns" 1
-        table "$entries" 0
-    else
-        echo
-        echo "(no cold runs: /proc/sys/vm/drop_caches cannot be written here)"
+        echo "== $dir: $entries entries, $coldRuns rounds, cold cache (dropped before each run) =="
+        rounds "$dir" "$coldRuns" 1
+        table "$entries" 0 cold
     fi
-fi
-
-if [ -n "$curve" ]; then
-    entries=$("$bin/qmscan" "$tree" | awk '{ print $2 }')
-    echo
-    echo "== $tree: thread-count curve, warm cache, median of $runs interleaved rounds =="
-    printf '%8s %12s %12s %14s\n' threads "qmscan s" "prefwalk s" "qmscan/pref"
-    for n in $curve; do
-        : >"$work/q$n.times"
-        : >"$work/p$n.times"
-    done
-    for _ in $(seq 1 "$runs"); do
-        for n in $curve; do
-            measure env QM_SCAN_THREADS="$n" "$bin/qmscan" "$tree" | awk '{ print $1 }' >>"$work/q$n.times"
-            measure "$bin/prefwalk" "$tree" "$n" | awk '{ print $1 }' >>"$work/p$n.times"
-        done
-    done
-    for n in $curve; do
-        awk -v n="$n" -v q="$(median <"$work/q$n.times")" -v p="$(median <"$work/p$n.times")" \
-            'BEGIN { printf "%8d %12.3f %12.3f %14.3f\n", n, q, p, q / p }'
-    done
-fi
+done
+[ "$canDrop" = 1 ] || { echo; echo "(no cold runs: /proc/sys/vm/drop_caches cannot be written here)"; }
 echo
 echo "qm/tool: our scan's median wall time over the tool's (below 1: ours is faster); qm1/tool:"
 echo "the same for our scan at one thread. B/entry: peak resident memory / entries;"
