@@ -1,10 +1,9 @@
 // The program's own scan without a window, for the scan benchmark: the same CFolderTree::Open
 // the open-drive command runs, with no progress dialog and no parent window.
 //
-//   qmscan DIR      prints the entries found, the bytes recorded, the threads the scan chose
-//                   (QM_SCAN_THREADS sets them) and the peak memory
+//   qmscan DIR      prints the entries found, the bytes recorded, the most threads the scan
+//                   walked with at once (QM_SCAN_THREADS sets them) and the peak memory
 #include "model/FolderTree.h"
-#include "platform/ScanThreads.h"
 
 #include <cstdio>
 #include <string>
@@ -31,6 +30,6 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(tree.folderCount),
                 static_cast<unsigned long long>(tree.root->TotalSize() - tree.freeBytes),
                 static_cast<unsigned long long>(tree.nameStore.Reserved()),
-                ScanThreadCount(argv[1]), usage.ru_maxrss);
+                tree.scanThreads, usage.ru_maxrss);
     return 0;
 }

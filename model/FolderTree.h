@@ -89,6 +89,8 @@ public:
     std::uint64_t scannedBytes = 0;
     // Why the last scan failed; empty after one that completed or was cancelled.
     std::string scanError;
+    // The most threads the last scan walked with at once (1: the one-thread walk).
+    std::uint32_t scanThreads = 0;
     // The name pointer of the free-space entry in the root, or null; identifies it without
     // looking at any name's characters.
     const char* freeSpaceName = nullptr;

@@ -108,7 +108,9 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
     bool oneThread = threads <= 1;
     if (!oneThread) {
         CParallelScan scan(this, threads, unallocatedCluster, state.nameRule);
+        scan.AllowWorkers(MostScanThreads(scanPath.c_str()));
         completed = scan.Run(root, scanPath.c_str(), dialog, state);
+        scanThreads = scan.WorkersUsed();
         if (scan.RanOutOfDescriptors()) {
             // Too many folders open at once for the process's limit: the one-thread walk
             // starts again from an empty root.
@@ -123,8 +125,10 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
             oneThread = true;
         }
     }
-    if (oneThread)
+    if (oneThread) {
+        scanThreads = 1;
         completed = root->ScanFolder(this, scanPath.c_str(), unallocatedCluster, dialog, state);
+    }
     if (!completed) {
         delete root;
         root = nullptr;

@@ -24,6 +24,11 @@ constexpr std::uint32_t kReportMs = 200;
 constexpr const char* kWorkerName = "qm-scan";
 // How long the user-interface thread waits between turns of running the queued events.
 constexpr std::uint32_t kPollMs = 10;
+// How often the user-interface thread looks whether the workers wait on the disk.
+constexpr std::uint32_t kSampleMs = 20;
+// More workers start when at least a quarter of them wait on the disk at two looks in a row.
+constexpr std::uint32_t kWaitingShare = 4;
+constexpr std::uint32_t kWaitingLooks = 2;
 // Pieces of one folder waiting to be sized, per worker, before its reader sizes the next
 // piece itself: keeps the listing buffers of a huge folder from piling up.
 constexpr std::uint32_t kPiecesPerWorker = 2;
@@ -78,6 +83,8 @@ struct Task {
 // What one worker owns; counters are read by the user-interface thread as it reports.
 struct alignas(64) Worker {
     NameArena names;
+    // The worker's thread in the kernel (0 until it runs).
+    std::atomic<std::uint32_t> threadId{0};
     std::atomic<std::uint64_t> files{0};
     std::atomic<std::uint64_t> folders{0};
     std::atomic<std::uint64_t> bytes{0};
@@ -86,7 +93,9 @@ struct alignas(64) Worker {
 
 struct CParallelScan::Shared {
     CFolderTree* tree;
-    std::uint32_t threads;
+    // Workers started so far (they run until the walk ends) and the most that may start.
+    std::atomic<std::uint32_t> threads{1};
+    std::uint32_t mostThreads = 1;
     std::uint64_t clusterSize;
     bool nameRule;
     std::atomic<bool> cancelled{false};
@@ -138,6 +147,7 @@ CParallelScan::CParallelScan(CFolderTree* tree, std::uint32_t threads, std::uint
     : m_shared(new Shared) {
     m_shared->tree = tree;
     m_shared->threads = threads == 0 ? 1 : threads;
+    m_shared->mostThreads = m_shared->threads;
     m_shared->clusterSize = clusterSize;
     m_shared->nameRule = nameRule;
 }
@@ -148,6 +158,15 @@ CParallelScan::~CParallelScan() {
 
 bool CParallelScan::RanOutOfDescriptors() const {
     return m_shared->outOfDescriptors.load();
+}
+
+void CParallelScan::AllowWorkers(std::uint32_t most) {
+    std::uint32_t first = m_shared->threads.load();
+    m_shared->mostThreads = most > first ? most : first;
+}
+
+std::uint32_t CParallelScan::WorkersUsed() const {
+    return m_shared->threads.load();
 }
 
 void CParallelScan::SetTaskHookForTesting(std::function<void()> hook) {
@@ -238,7 +257,7 @@ void CParallelScan::Shared::AddPiece(Worker& worker, Job& job, Piece* piece) {
     job.pieces.push_back(piece);
     job.searchUsers.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t waiting = job.unsized.fetch_add(1, std::memory_order_relaxed);
-    if (waiting > threads * kPiecesPerWorker)
+    if (waiting > threads.load(std::memory_order_relaxed) * kPiecesPerWorker)
         SizePiece(worker, job, piece);
     else
         Push(Task{&job, piece});
@@ -349,7 +368,7 @@ void CParallelScan::Shared::Complete(Job* job) {
 void CParallelScan::Shared::Totals(std::uint64_t& files, std::uint64_t& folders,
                                    std::uint64_t& bytes) const {
     files = folders = bytes = 0;
-    for (std::uint32_t i = 0; i < threads; ++i) {
+    for (std::uint32_t i = 0; i < mostThreads; ++i) {
         files += workers[i].files.load(std::memory_order_relaxed);
         folders += workers[i].folders.load(std::memory_order_relaxed);
         bytes += workers[i].bytes.load(std::memory_order_relaxed);
@@ -396,30 +415,60 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
     if (known && !rootJob->search.OpenRoot(s.rootPath.c_str()) &&
         rootJob->search.RanOutOfDescriptors())
         s.GiveUp();
-    s.workers.reset(new Worker[s.threads]);
+    s.workers.reset(new Worker[s.mostThreads]);
     s.tasks.push_back(Task{rootJob, nullptr});
     s.wantPath.store(true);
 
     std::vector<std::thread> threads;
-    for (std::uint32_t i = 0; i < s.threads; ++i) {
-        Worker* worker = &s.workers[i];
-        try {
-            threads.emplace_back([&s, worker] {
-                NameCurrentThread(kWorkerName);
-                s.WorkerLoop(*worker);
-            });
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones there do the work
+    auto start = [&s, &threads](std::uint32_t count) {
+        while (count-- > 0 && threads.size() < s.mostThreads) {
+            Worker* worker = &s.workers[threads.size()];
+            try {
+                threads.emplace_back([&s, worker] {
+                    worker->threadId.store(CurrentThreadId());
+                    NameCurrentThread(kWorkerName);
+                    s.WorkerLoop(*worker);
+                });
+            } catch (const std::system_error&) {
+                s.mostThreads = static_cast<std::uint32_t>(threads.size());
+                break; // no more threads to be had: the ones there do the work
+            }
         }
-    }
+        if (!threads.empty())
+            s.threads.store(static_cast<std::uint32_t>(threads.size()));
+    };
+    const std::uint32_t first = s.threads.load();
+    start(first);
     // Not one: the walk runs here, without progress.
-    if (threads.empty())
+    if (threads.empty()) {
+        s.threads.store(1);
         s.WorkerLoop(s.workers[0]);
+    }
+    std::uint32_t waitingLooks = 0;
+    // Starts more workers when a good share of them waited on the disk at the last looks.
+    auto lookAtWorkers = [&] {
+        std::uint32_t running = static_cast<std::uint32_t>(threads.size());
+        if (running == 0 || running >= s.mostThreads)
+            return;
+        std::uint32_t waiting = 0;
+        for (std::uint32_t i = 0; i < running; ++i) {
+            std::uint32_t id = s.workers[i].threadId.load();
+            if (id != 0 && ThreadWaitsOnDisk(id))
+                ++waiting;
+        }
+        waitingLooks = waiting * kWaitingShare >= running ? waitingLooks + 1 : 0;
+        if (waitingLooks >= kWaitingLooks) {
+            waitingLooks = 0;
+            start(first / kWaitingShare > 0 ? first / kWaitingShare : 1);
+        }
+    };
 
     // Events first at each turn: even the shortest walk lets the queued ones run once, as the
     // one-thread walk does at its first item. With a dialog the window answers within a few
     // milliseconds; without one, queued events run every 200 ms.
-    const std::uint32_t pollMs = dialog != nullptr ? kPollMs : kReportMs;
+    const bool mayGrow = s.mostThreads > s.threads.load();
+    const std::uint32_t pollMs = dialog != nullptr ? kPollMs : mayGrow ? kSampleMs : kReportMs;
+    std::uint32_t lastSample = GetTickCount();
     std::uint32_t lastReport = GetTickCount();
     // Without a dialog the tree's own progress function (if any) is told instead.
     const bool reports = dialog != nullptr || s.tree->scanProgress;
@@ -429,6 +478,10 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
         if (dialog != nullptr && dialog->cancelled)
             s.cancelled.store(true);
         std::uint32_t now = GetTickCount();
+        if (mayGrow && now - lastSample >= kSampleMs) {
+            lastSample = now;
+            lookAtWorkers();
+        }
         if (reports && now - lastReport > kReportMs) {
             lastReport = now;
             bool fresh = false;
@@ -467,7 +520,7 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
     s.Totals(files, folders, bytes);
     state.filesFound += files;
     state.foldersFound += folders;
-    for (std::uint32_t i = 0; i < s.threads; ++i)
+    for (std::uint32_t i = 0; i < s.mostThreads; ++i)
         s.tree->nameStore.Adopt(s.workers[i].names);
     s.workers.reset();
     bool cancelled = s.cancelled.load() || (dialog != nullptr && dialog->cancelled);

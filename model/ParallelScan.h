@@ -9,6 +9,10 @@
 // as in the one-thread walk. Names go to one arena per worker, which the tree takes over at
 // the end.
 //
+// The walk starts with the workers it is given and, while a good share of them wait on the disk
+// (a cold cache), starts more, up to the most it is allowed (AllowWorkers): waiting workers leave
+// the processors idle, and more requests in flight keep the disk busy.
+//
 // The calling (user-interface) thread keeps the window system running meanwhile, reports to
 // the progress dialog every 200 ms (a folder being read, the counts, the bytes found) and
 // passes the dialog's Cancel on to the workers, which stop at their next item. Every worker
@@ -43,6 +47,11 @@ public:
     // once on many threads, under a low open-file limit): its tree is not whole, and the
     // one-thread walk, which needs few descriptors, is to scan instead.
     bool RanOutOfDescriptors() const;
+    // Lets Run start up to `most` workers in all while its workers wait on the disk (never fewer
+    // than it was given); call before Run.
+    void AllowWorkers(std::uint32_t most);
+    // The most workers the last Run had at once.
+    std::uint32_t WorkersUsed() const;
 
     // Tests hold a worker at a chosen moment: the function runs on the worker before each of
     // its tasks. An empty function removes it.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -14,8 +15,10 @@
 #include <unistd.h>
 
 namespace {
-// Where more threads stop helping on the benchmark trees (warm and cold caches alike).
+// Where more threads stop helping a warm scan on the benchmark trees: the first count.
 constexpr std::uint32_t kThreadCap = 16;
+// Where more threads stop helping a cold one, which waits on the disk: the most it grows to.
+constexpr std::uint32_t kWaitingThreadCap = 32;
 // An explicit setting above this is taken as this.
 constexpr std::uint32_t kMostThreads = 256;
 // Loop devices on loop devices, device-mapper on RAID on partitions: deeper than this is a
@@ -126,6 +129,35 @@ std::uint32_t ChooseScanThreads(std::uint32_t cores, bool rotational, const char
     return cores > kThreadCap ? kThreadCap : cores;
 }
 
+std::uint32_t ChooseMostScanThreads(std::uint32_t cores, bool rotational, const char* setting) {
+    std::uint32_t first = ChooseScanThreads(cores, rotational, setting);
+    if (ThreadSetting(setting) != 0 || first <= 1)
+        return first;
+    std::uint32_t most = 2 * cores < kWaitingThreadCap ? 2 * cores : kWaitingThreadCap;
+    return most > first ? most : first;
+}
+
+std::uint32_t CurrentThreadId() {
+    return static_cast<std::uint32_t>(gettid());
+}
+
+bool ThreadWaitsOnDisk(std::uint32_t id) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", id);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[256];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    // "id (name) S ...": the state follows the name, which may itself hold ") ".
+    const char* end = std::strrchr(text, ')');
+    return end != nullptr && end[1] == ' ' && end[2] == 'D';
+}
+
 void NameCurrentThread(const char* name) {
     pthread_setname_np(pthread_self(), name);
 }
@@ -139,6 +171,13 @@ bool IsOnRotationalDisk(const char* path) {
     if (stat(path, &st) != 0)
         return false;
     return IsRotationalDevice("/sys", ::major(st.st_dev), ::minor(st.st_dev));
+}
+
+std::uint32_t MostScanThreads(const char* path) {
+    const char* setting = std::getenv("QM_SCAN_THREADS");
+    if (std::uint32_t asked = ThreadSetting(setting))
+        return asked;
+    return ChooseMostScanThreads(UsableCores(), IsOnRotationalDisk(path), nullptr);
 }
 
 std::uint32_t ScanThreadCount(const char* path) {

@@ -1,6 +1,8 @@
-// How many threads a scan uses: the machine's cores up to a cap, and one on a spinning disk,
-// where reads from several threads at once make the head seek back and forth. The variable
-// QM_SCAN_THREADS overrides the choice (1 is the one-thread walk).
+// How many threads a scan uses: it starts with the machine's cores up to a cap, and may take
+// more while its workers wait on the disk (a cold cache), up to twice the cores and a cap of its
+// own; one thread on a spinning disk, where reads from several threads at once make the head
+// seek back and forth. The variable QM_SCAN_THREADS overrides the choice (1 is the one-thread
+// walk), and then the count stays as set.
 //
 // A file system's disk is found through its block device: a partition through its disk,
 // device-mapper and software-RAID devices through the devices beneath them, a loop device
@@ -13,12 +15,22 @@
 #include <cstdint>
 #include <string>
 
-// The number of threads for a scan of the folder at `path` (at least 1).
+// The number of threads a scan of the folder at `path` starts with (at least 1), and the most it
+// may grow to while its workers wait on the disk (at least the first).
 std::uint32_t ScanThreadCount(const char* path);
+std::uint32_t MostScanThreads(const char* path);
 
 // The choice itself: `setting` is QM_SCAN_THREADS (null or empty when unset; a setting that is
 // not a whole number from 1 up is ignored), `cores` the processors this process may run on.
 std::uint32_t ChooseScanThreads(std::uint32_t cores, bool rotational, const char* setting);
+// The most threads for the same choice.
+std::uint32_t ChooseMostScanThreads(std::uint32_t cores, bool rotational, const char* setting);
+
+// The calling thread's id in the kernel, for ThreadWaitsOnDisk.
+std::uint32_t CurrentThreadId();
+// True when the thread `id` of this process is blocked in the kernel waiting for the disk
+// (uninterruptible sleep) at this moment.
+bool ThreadWaitsOnDisk(std::uint32_t id);
 
 // Names the calling thread (at most 15 characters show), so the scan's workers can be told
 // apart from the window system's in a debugger, in `top -H` and in tests.

@@ -333,31 +333,37 @@ TEST(ParallelScan, ClosingTheMainWindowEndsTheScan) {
 }
 
 TEST(ScanThreads, ChoiceFromCoresDiskAndSetting) {
+    // The count a scan starts with and the most it may grow to while it waits on the disk.
     struct Case {
         std::uint32_t cores;
         bool rotational;
         const char* setting;
         std::uint32_t expected;
+        std::uint32_t most;
     };
     for (const Case& c : {
-             Case{15, false, nullptr, 15},
-             Case{64, false, nullptr, 16}, // the cap
-             Case{1, false, nullptr, 1},
-             Case{0, false, nullptr, 1},
-             Case{15, true, nullptr, 1}, // a spinning disk
-             Case{15, false, "", 15},
-             Case{15, false, "1", 1},
-             Case{15, true, "8", 8}, // the setting wins, disk or not
-             Case{4, false, "32", 32},
-             Case{15, false, "100000", 256},
-             Case{15, false, "0", 15}, // not a thread count: ignored
-             Case{15, false, "-3", 15},
-             Case{15, false, "4x", 15},
-             Case{15, false, " 4", 15},
-             Case{15, true, "many", 1},
-         })
+             Case{15, false, nullptr, 15, 30},
+             Case{64, false, nullptr, 16, 32}, // the caps
+             Case{8, false, nullptr, 8, 16},
+             Case{1, false, nullptr, 1, 1},
+             Case{0, false, nullptr, 1, 1},
+             Case{15, true, nullptr, 1, 1}, // a spinning disk
+             Case{15, false, "", 15, 30},
+             Case{15, false, "1", 1, 1},
+             Case{15, true, "8", 8, 8}, // the setting wins, disk or not, and holds
+             Case{4, false, "32", 32, 32},
+             Case{15, false, "100000", 256, 256},
+             Case{15, false, "0", 15, 30}, // not a thread count: ignored
+             Case{15, false, "-3", 15, 30},
+             Case{15, false, "4x", 15, 30},
+             Case{15, false, " 4", 15, 30},
+             Case{15, true, "many", 1, 1},
+         }) {
         EXPECT_EQ(ChooseScanThreads(c.cores, c.rotational, c.setting), c.expected)
             << c.cores << " " << c.rotational << " " << (c.setting ? c.setting : "(unset)");
+        EXPECT_EQ(ChooseMostScanThreads(c.cores, c.rotational, c.setting), c.most)
+            << c.cores << " " << c.rotational << " " << (c.setting ? c.setting : "(unset)");
+    }
 }
 
 // A stand-in for the kernel's device tree: devices under devices/, found through
