@@ -208,8 +208,11 @@ CProfileStore::CProfileStore(const char* organisation, const char* application, 
         return;
     path = JoinPath(JoinPath(folder, organisation), std::string(application) + ".conf");
     std::string content;
-    if (ReadWholeFile(path, content))
+    if (ReadWholeFile(path, content)) {
         lines = SplitLines(content);
+        onDisk = std::move(content);
+        readWhole = true;
+    }
 }
 
 // The first line of the group that sets `name` counts; Compose keeps only that one.
@@ -301,6 +304,13 @@ std::string CProfileStore::Compose() const {
 bool CProfileStore::Save() {
     if (path.empty())
         return false;
+    // A file that already says all this is left alone: no write and no wait for the disk (the
+    // program saves its settings at every start).
+    std::string text = Compose();
+    if (readWhole && text == onDisk) {
+        written.clear();
+        return true;
+    }
     // A settings file kept elsewhere through a symbolic link stays a link: its target is
     // replaced.
     std::string target = path;
@@ -311,10 +321,11 @@ bool CProfileStore::Save() {
             std::free(real);
         }
     }
-    std::string text = Compose();
     if (!ReplaceFile(target, text))
         return false;
     lines = SplitLines(text);
+    onDisk = std::move(text);
+    readWhole = true;
     written.clear();
     return true;
 }

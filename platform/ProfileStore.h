@@ -9,7 +9,8 @@
 // a changed XDG_CONFIG_HOME applies to the next store. A missing, unreadable or malformed file
 // reads as empty. Save writes the whole file through a temporary file and a rename, so the
 // file on disk is always either the old one or the new one in full; lines the store does not
-// own (other sections, other names) are kept as they were.
+// own (other sections, other names) are kept as they were. A save that would write the very
+// text the file held when read writes nothing.
 #pragma once
 
 #include <cstdint>
@@ -41,5 +42,8 @@ private:
     std::string path;
     std::string group;
     std::vector<std::string> lines; // the file as read, one entry per line, without "\n"
+    // The file's text as read or last saved, and whether there was one to read.
+    std::string onDisk;
+    bool readWhole = false;
     std::vector<std::pair<std::string, std::int32_t>> written;
 };

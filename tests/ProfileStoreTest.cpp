@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +89,28 @@ TEST_F(ProfileStoreTest, SaveKeepsEveryLineItDoesNotOwn) {
                           "[1.3]\n"
                           "[other]\n"
                           "bias=8\n");
+}
+
+// A save of the values the file already holds leaves the file itself in place (the program
+// saves at every start); a changed value replaces it.
+TEST_F(ProfileStoreTest, SaveOfUnchangedValuesWritesNothing) {
+    WriteConf("[1.3]\nbias=1\ndensity=2\n");
+    auto inode = [&] {
+        struct stat st {};
+        return stat(ConfPath().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t before = inode();
+    CProfileStore same = Open();
+    same.WriteInt("density", 2);
+    same.WriteInt("bias", 1);
+    ASSERT_TRUE(same.Save());
+    EXPECT_EQ(inode(), before);
+
+    CProfileStore changed = Open();
+    changed.WriteInt("bias", 3);
+    ASSERT_TRUE(changed.Save());
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(ReadConf(), "[1.3]\nbias=3\ndensity=2\n");
 }
 
 TEST_F(ProfileStoreTest, SymbolicLinkToTheFileStaysALink) {
