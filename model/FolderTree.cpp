@@ -16,6 +16,7 @@ void CFolderTree::Clear() {
     root = nullptr;
     nameStore.Release();
     freeSpaceName = nullptr;
+    nameRule = false;
     rootPath.clear();
     scanFileName.clear();
     freeBytes = usedBytes = totalBytes = clusterSize = 0;
@@ -73,6 +74,7 @@ void CFolderTree::SwapTree(CFolderTree& other) {
     std::swap(folderCount, other.folderCount);
     std::swap(scannedBytes, other.scannedBytes);
     std::swap(freeSpaceName, other.freeSpaceName);
+    std::swap(nameRule, other.nameRule);
     std::swap(scanFileName, other.scanFileName);
     nameStore.Swap(other.nameStore);
     SetNameArena(root, &nameStore);

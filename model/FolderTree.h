@@ -87,6 +87,10 @@ public:
     std::uint64_t fileCount = 0;
     std::uint64_t folderCount = 0;
     std::uint64_t scannedBytes = 0;
+    // The names were scanned on a file system that folds case: they are shown after the
+    // capitals rule (ShownName), while the tree keeps them as the disk has them, for every
+    // path built for the file system and for the scan file.
+    bool nameRule = false;
     // Why the last scan failed; empty after one that completed or was cancelled.
     std::string scanError;
     // The most threads the last scan walked with at once (1: the one-thread walk).

@@ -98,8 +98,10 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
     root->nameArena = &nameStore;
     scannedBytes = 0;
 
+    // Names are stored as the disk has them; where the file system folds case the capitals
+    // rule changes only how they are shown.
+    nameRule = FileSystemFoldsCase(scanPath.c_str());
     WalkState state;
-    state.nameRule = FileSystemFoldsCase(scanPath.c_str());
     // Files with data and no blocks take whole clusters only where blocks are not counted.
     const std::uint64_t unallocatedCluster =
         FileSystemCountsBlocks(scanPath.c_str()) ? 0 : clusterSize;

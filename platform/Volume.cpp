@@ -29,7 +29,17 @@ bool FileSystemTypeFoldsCase(std::uint32_t type) {
     }
 }
 
+namespace {
+int forcedFoldsCase = -1;
+}
+
+void SetFoldsCaseForTesting(int folds) {
+    forcedFoldsCase = folds;
+}
+
 bool FileSystemFoldsCase(const char* path) {
+    if (forcedFoldsCase >= 0)
+        return forcedFoldsCase != 0;
     struct statfs st {};
     if (statfs(path, &st) != 0)
         return false;

@@ -19,6 +19,9 @@ bool GetVolumeSizes(const char* path, VolumeSizes& sizes);
 // a name in capitals only tells nothing of how the user wrote it. SMB shares are not among
 // them: they may be case-sensitive.
 bool FileSystemFoldsCase(const char* path);
+// Tests: makes FileSystemFoldsCase answer `folds` (0 or 1) for every path; -1 asks the file
+// system again.
+void SetFoldsCaseForTesting(int folds);
 // The same decision from a file-system type number (statfs f_type).
 bool FileSystemTypeFoldsCase(std::uint32_t type);
 

@@ -16,6 +16,7 @@
 #include "platform/DriveTable.h"
 #include "platform/Shell.h"
 #include "platform/Trash.h"
+#include "platform/Volume.h"
 #include "platform/WndImpl.h"
 #include "res/Commands.h"
 #include "view/FolderView.h"
@@ -252,6 +253,30 @@ TEST_F(FileActions, RunOpenHandsTheSelectedEntryToTheDefaultProgram) {
     frame->SendCommand(ID_RUN_OPEN);
     EXPECT_EQ(opened, (std::vector<std::string>{dir + "/X/small.txt", dir + "/X"}));
     EXPECT_EQ(theApp.document->root, root); // nothing changes
+}
+
+// On a file system that folds case the capitals rule changes the shown name only: Run / Open
+// and Delete reach the entry by the bytes the disk gave.
+TEST_F(FileActions, ActionsUseTheNameAsTheDiskHasIt) {
+    WriteFile(dir + "/X/README.TXT", std::string(500000, 'r'));
+    SetFoldsCaseForTesting(1);
+    theApp.RescanDrive();
+    SetFoldsCaseForTesting(-1);
+    x = theApp.document->root->children[Find(theApp.document->root, "X")];
+    ASSERT_TRUE(theApp.document->nameRule);
+    ASSERT_GE(Find(x, "README.TXT"), 0);
+    std::vector<std::string> opened;
+    SetShellOpenerForTesting([&](const std::string& path) {
+        opened.push_back(path);
+        return true;
+    });
+    Select(x, "README.TXT");
+    frame->SendCommand(ID_RUN_OPEN);
+    EXPECT_EQ(opened, std::vector<std::string>{dir + "/X/README.TXT"});
+    frame->SendCommand(ID_DELETE);
+    const std::optional<Trashed> trashed = FindTrashed(dir + "/X/README.TXT");
+    ASSERT_TRUE(trashed.has_value());
+    EXPECT_EQ(ReadFile(trashed->file), std::string(500000, 'r'));
 }
 
 // Setup: OK saves the record and lays the map out anew with it; Cancel writes nothing.

@@ -7,6 +7,7 @@
 #include "model/ParallelScan.h"
 #include "model/ScanFileReader.h"
 #include "model/ScanFileWriter.h"
+#include "platform/Volume.h"
 #include "tests/ScanFixture.h"
 #include "view/FormatSize.h"
 
@@ -19,8 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
-#include <iostream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sched.h>
 #include <sstream>
 #include <string>
@@ -169,6 +170,24 @@ TEST(ScanFile, OurExportReadBackIsTheScannedTree) {
     ASSERT_TRUE(read) << error;
     ExpectSameTree(scanned, fromStdin);
     EXPECT_EQ(fromStdin.scanFileName, "standard input");
+}
+
+// The capitals rule of a file system that folds case changes the shown names only: the scan
+// file has the names as the disk has them.
+TEST(ScanFile, ExportKeepsNamesAsTheDiskHasThem) {
+    Fixture f;
+    MakeFolder(f.Path("WINDOWS"));
+    MakeFile(f.Path("WINDOWS/SETUP.EXE"), 4096);
+    MakeFile(f.Path("README.TXT"), 4096);
+    SetFoldsCaseForTesting(1);
+    CFolderTree tree;
+    const bool scanned = tree.Open(f.dir, false, nullptr, nullptr);
+    SetFoldsCaseForTesting(-1);
+    ASSERT_TRUE(scanned);
+    EXPECT_TRUE(tree.nameRule);
+    const std::string text = Export(tree, f.dir);
+    for (const char* name : {"\"WINDOWS\"", "\"SETUP.EXE\"", "\"README.TXT\""})
+        EXPECT_NE(text.find(name), std::string::npos) << name << " in " << text;
 }
 
 TEST(ScanFile, NcduExportOfATreeReadsAsOurScanOfIt) {

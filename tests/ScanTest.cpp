@@ -747,8 +747,8 @@ TEST(Scan, DescriptorShortageFailsTheScanAndKeepsTheTree) {
             const bool scanned = tree.Open(f.dir, true, nullptr, nullptr);
             for (int fd : held)
                 close(fd);
-            const std::string name = std::string(c.threads) + " threads, " +
-                                     std::to_string(c.free) + " free: ";
+            const std::string name =
+                std::string(c.threads) + " threads, " + std::to_string(c.free) + " free: ";
             if (scanned || tree.scanError.find("open-file limit") == std::string::npos)
                 out += name + "the scan did not fail with the reason\n";
             if (tree.root != shown || tree.fileCount != files || tree.rootPath != path ||

@@ -86,6 +86,28 @@ TEST_F(TitleFixture, SelectedEntryShowsPathShareOfTheDriveAndSize) {
     }
 }
 
+// The tree keeps names as the disk has them; the title shows them after the capitals rule
+// where it applies, and a control character as its picture, not as a break of the line.
+TEST_F(TitleFixture, NamesAreShownByTheRuleAndControlCharactersAsPictures) {
+    auto* upper = new FolderNode;
+    tree.root->AddFolder("WIN\nDOWS", 8, upper, false);
+    upper->AddFile(&tree, "READ\tME.TXT", 11, 100, false);
+    struct Case {
+        bool nameRule;
+        const char* folder;
+        const char* entry;
+    };
+    for (Case c : {Case{false, "/home/WIN\u240aDOWS/", "READ\u2409ME.TXT"},
+                   Case{true, "/home/Win\u240adows/", "Read\u2409me.txt"}}) {
+        tree.nameRule = c.nameRule;
+        Tile tile = TileOf(upper, 0);
+        EXPECT_EQ(Title(upper, &tile),
+                  std::string(c.folder) + c.entry + "  -  0.0%  -  100.0 bytes  -  Quiltmapper");
+        EXPECT_EQ(Title(upper, nullptr).rfind(std::string(c.folder) + "  -  ", 0), 0u);
+        EXPECT_STREQ(upper->names[0], "READ\tME.TXT");
+    }
+}
+
 TEST_F(TitleFixture, ShownFolderShowsItsSizeAndTheFreeSpace) {
     // The root shows the drive's capacity, a folder its own size.
     EXPECT_EQ(Title(tree.root, nullptr),

@@ -179,7 +179,7 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
     clip.CreateRectRgn(x, y, x + w + 1, y + h + 1);
     dc->SelectClipRgn(&clip);
 
-    const std::string name = tile->name;
+    const std::string name = ShownName(GetTree(), tile->name);
     const CSize extent = dc->GetTextExtent(name);
     const int tx = folder || extent.cx > w - 1 ? x + 2 : x + ((w + 1) - extent.cx) / 2;
     const int ty = folder || extent.cy > h - 1 ? y + 1 : y + ((h + 1) - extent.cy) / 2;

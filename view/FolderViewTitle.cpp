@@ -43,7 +43,7 @@ void CFolderView::UpdateTitle() {
     if (tile != nullptr && tile->name != nullptr && tile->folder != nullptr && tile->index >= 0 &&
         static_cast<std::uint32_t>(tile->index) < tile->folder->count) {
         const std::uint64_t size = tile->folder->sizes[tile->index];
-        title = EntryPath(tree, tile);
+        title = ShownPath(tree, EntryPath(tree, tile));
         title += kSeparator;
         title += FormatSize(size, tree->totalBytes, true);
         title += kSeparator;
@@ -52,7 +52,7 @@ void CFolderView::UpdateTitle() {
     } else if (shownFolder != nullptr) {
         const std::uint64_t size =
             shownFolder == tree->root ? tree->totalBytes : shownFolder->TotalSize();
-        title = FolderPath(tree, shownFolder);
+        title = ShownPath(tree, FolderPath(tree, shownFolder));
         title += kSeparator;
         title += FormatSize(size, tree->totalBytes, false);
         title += kTotal;

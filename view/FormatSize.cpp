@@ -77,6 +77,41 @@ std::string FolderPath(const CFolderTree* tree, const Tile* tile) {
     return tile != nullptr ? FolderPath(tree, tile->folder) : std::string();
 }
 
+std::string ShownName(const CFolderTree* tree, const char* name) {
+    std::string shown = name;
+    if (tree != nullptr && tree->nameRule)
+        ApplyNameRule(shown.data(), static_cast<std::uint32_t>(shown.size()));
+    return shown;
+}
+
+std::string ShownPath(const CFolderTree* tree, const std::string& path) {
+    std::string names = path;
+    if (tree != nullptr && tree->nameRule &&
+        path.compare(0, tree->rootPath.size(), tree->rootPath) == 0) {
+        for (std::size_t at = tree->rootPath.size(); at < names.size();) {
+            std::size_t end = names.find('/', at);
+            if (end == std::string::npos)
+                end = names.size();
+            ApplyNameRule(names.data() + at, static_cast<std::uint32_t>(end - at));
+            at = end + 1;
+        }
+    }
+    std::string shown;
+    for (char c : names) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            // U+2400 + c: the Control Pictures block, three bytes in UTF-8.
+            shown += "\xE2\x90";
+            shown += static_cast<char>(0x80 + byte);
+        } else if (byte == 0x7F) {
+            shown += "\xE2\x90\xA1";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 std::string EntryPath(const CFolderTree* tree, const Tile* tile) {
     if (tree == nullptr || tile == nullptr)
         return {};

@@ -20,3 +20,10 @@ std::string EntryPath(const CFolderTree* tree, const Tile* tile);
 std::string FolderPath(const CFolderTree* tree, const FolderNode* folder);
 // rootPath + the path of the tile's folder (ends with "/").
 std::string FolderPath(const CFolderTree* tree, const Tile* tile);
+// An entry's name as the map shows it: after the capitals rule where the tree's file system
+// folds case (`tree` null: as it is). Never used for a path that reaches the file system.
+std::string ShownName(const CFolderTree* tree, const char* name);
+// A path of the tree (EntryPath, FolderPath) as a title shows it: each name below the root
+// path as ShownName shows it, and every control character as its visible picture (a newline
+// as U+240A), so that no name breaks the line.
+std::string ShownPath(const CFolderTree* tree, const std::string& path);
