@@ -21,6 +21,7 @@ void CFolderTree::Clear() {
     scanFileName.clear();
     freeBytes = usedBytes = totalBytes = clusterSize = 0;
     fileCount = folderCount = scannedBytes = 0;
+    scanTimeMs = 0;
 }
 
 bool CFolderTree::IsFreeSpaceEntry(const FolderNode* folder, std::uint32_t index) const {
@@ -73,6 +74,7 @@ void CFolderTree::SwapTree(CFolderTree& other) {
     std::swap(fileCount, other.fileCount);
     std::swap(folderCount, other.folderCount);
     std::swap(scannedBytes, other.scannedBytes);
+    std::swap(scanTimeMs, other.scanTimeMs);
     std::swap(freeSpaceName, other.freeSpaceName);
     std::swap(nameRule, other.nameRule);
     std::swap(scanFileName, other.scanFileName);

@@ -91,6 +91,9 @@ public:
     // capitals rule (ShownName), while the tree keeps them as the disk has them, for every
     // path built for the file system and for the scan file.
     bool nameRule = false;
+    // When the tree was scanned (its scan ended), in milliseconds since 1970; 0 when unknown.
+    // Whoever completes a tree sets it.
+    std::int64_t scanTimeMs = 0;
     // Why the last scan failed; empty after one that completed or was cancelled.
     std::string scanError;
     // The most threads the last scan walked with at once (1: the one-thread walk).
