@@ -25,6 +25,10 @@ const Option kOptions[] = {
      [](CommandLine& line, const std::string& value) { line.importFile = value; }},
     {"--export", nullptr, "FILE", "scan FOLDER without a window into the scan file FILE",
      [](CommandLine& line, const std::string& value) { line.exportFile = value; }},
+    {"--compare", nullptr, "FILE", "show what grew since the earlier scan file FILE",
+     [](CommandLine& line, const std::string& value) { line.compareFile = value; }},
+    {"--report", nullptr, nullptr, "with --compare: print the 20 entries that grew most",
+     [](CommandLine& line, const std::string&) { line.report = true; }},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -45,6 +49,21 @@ CommandLine UsageError(std::string error) {
 CommandLine CheckCombination(CommandLine line) {
     const bool importing = !line.importFile.empty();
     const bool exporting = !line.exportFile.empty();
+    const bool comparing = !line.compareFile.empty();
+    if (line.report) {
+        if (!comparing)
+            return UsageError("--report needs --compare FILE");
+        if (importing || exporting)
+            return UsageError("--report prints a comparison, without --import or --export");
+        if (!line.hasFolder)
+            return UsageError("--report needs the later scan (a scan file or FOLDER)");
+        line.action = CommandLine::Action::Report;
+        return line;
+    }
+    if (comparing && exporting)
+        return UsageError("--compare and --export cannot be given together");
+    if (comparing && !importing && !line.hasFolder)
+        return UsageError("--compare needs the FOLDER (or --import FILE) to compare with it");
     if (importing && exporting)
         return UsageError("--import and --export cannot be given together");
     if (importing && line.hasFolder)
@@ -136,11 +155,17 @@ std::string HelpText() {
     std::string text = "Usage: quiltmapper [OPTION]... [FOLDER]\n"
                        "  or:  quiltmapper --import FILE\n"
                        "  or:  quiltmapper --export FILE FOLDER\n"
+                       "  or:  quiltmapper --compare OLD_FILE (FOLDER | NEW_FILE) --report\n"
                        "Show where the space on a disk has gone: scan FOLDER (a path or a file://\n"
                        "URI) and draw it as a treemap. Without FOLDER the map starts empty and\n"
                        "Open chooses a drive. A scan file (JSON, as `ncdu -o` and `gdu -o` write\n"
                        "it, also gzip-compressed) made on another machine shows as if the folder\n"
-                       "had been scanned here; --export writes one without needing a display.\n\n";
+                       "had been scanned here; --export writes one without needing a display.\n"
+                       "Every scan of a folder is kept in ~/.cache/quiltmapper; --compare shows\n"
+                       "the map of what grew since the earlier scan FILE instead; with --report\n"
+                       "the entries that grew most are printed, one per line: bytes, a tab and\n"
+                       "the path (a new folder as one entry; tabs, line ends and backslashes in\n"
+                       "names as \\t, \\n and \\\\).\n\n";
     std::vector<std::string> heads;
     std::size_t width = 0;
     for (const Option& option : kOptions) {
@@ -157,8 +182,9 @@ std::string HelpText() {
     text += "  --" + std::string(width - 2, ' ') + "end of the options: what follows is FOLDER\n";
     text += "\nThe display is taken from the environment (DISPLAY, WAYLAND_DISPLAY,\n"
             "QT_QPA_PLATFORM). Exit status: 0 when all went well, 1 when the window could not\n"
-            "be made, the scan file of --import was refused, the one of --export not written\n"
-            "or this text not, 2 for a usage error or a FOLDER that cannot be scanned.\n";
+            "be made, the scan file of --import or --compare was refused, the one of --export\n"
+            "not written or this text not, 2 for a usage error or a FOLDER that cannot be\n"
+            "scanned.\n";
     return text;
 }
 

@@ -19,6 +19,7 @@ struct CommandLine {
         Version, // print VersionText() to stdout and end with 0
         Usage,   // print `error` and UsageText() to stderr and end with kUsageExit
         Export,  // scan `folder` without a window and write it as a scan file to `exportFile`
+        Report,  // print what grew from `compareFile` to `folder` (a scan file or a folder)
     };
     static constexpr int kUsageExit = 2;
 
@@ -27,17 +28,24 @@ struct CommandLine {
     std::string folder;
     // True when a folder argument was given, also an empty one.
     bool hasFolder = false;
+    // --report: print the comparison instead of showing it.
+    bool report = false;
     // For Usage: what was wrong, without the program's name ("unrecognized option '-x'").
     std::string error;
     // --import FILE: the scan file to show at start-up ("-": standard input); empty for none.
     std::string importFile;
     // --export FILE: where Export writes ("-": standard output).
     std::string exportFile;
+    // --compare FILE: the earlier scan file the growth map (or the report) compares with;
+    // empty for none.
+    std::string compareFile;
 };
 
 // Reads the arguments after the program's name. The first --help or --version wins over what
 // follows it; an unknown option, a missing option value or a second folder gives Usage, and so
-// do --import with a folder or with --export, an empty FILE, and --export without a folder.
+// do --import with a folder or with --export, an empty FILE, --export without a folder,
+// --compare with --export or with nothing to compare, and --report without --compare and the
+// later scan.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string HelpText();

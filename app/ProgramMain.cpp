@@ -1,6 +1,7 @@
 #include "app/ProgramMain.h"
 
 #include "app/CommandLine.h"
+#include "app/GrowthReport.h"
 #include "app/QuiltmapperApp.h"
 #include "app/ScanExport.h"
 #include "platform/FolderPath.h"
@@ -37,10 +38,13 @@ int QuiltmapperMain(int argc, char** argv) {
         return CommandLine::kUsageExit;
     case CommandLine::Action::Export:
         return ExportScan(line.exportFile, line.folder);
+    case CommandLine::Action::Report:
+        return ReportGrowth(line.compareFile, line.folder);
     case CommandLine::Action::Start:
         break;
     }
     theApp.startImport = line.importFile;
+    theApp.startCompare = line.compareFile;
     if (line.hasFolder) {
         std::string message;
         if (!StartFolder(line, theApp.startFolder, message)) {

@@ -63,6 +63,9 @@ public:
     // The scan file named on the command line (--import), shown at the end of start-up; empty
     // for none.
     std::string startImport;
+    // The earlier scan file named on the command line (--compare): the map shown at start-up
+    // is compared with it; empty for none.
+    std::string startCompare;
 
 private:
     bool scanning = false;

@@ -106,6 +106,8 @@ public:
     std::uint64_t fileCount = 0;
     std::uint64_t folderCount = 0;
     std::uint64_t scannedBytes = 0;
+    // The scan's time the file gives, in milliseconds; 0 for none.
+    std::int64_t scanTimeMs = 0;
     CScanFileLinks links;
     // Where another thread follows the reading; may be null.
     ImportProgress* progress = nullptr;
@@ -140,6 +142,8 @@ bool ReadInto(TreeBuilder& builder, const std::string& fileName,
     }
     // As the entries were sized: the file's allocated space, no clusters.
     builder.scannedBytes -= builder.links.Share(builder.root, reader.ProgramName() == "gdu", 0);
+    if (reader.Timestamp() <= static_cast<std::uint64_t>(INT64_MAX / 1000))
+        builder.scanTimeMs = static_cast<std::int64_t>(reader.Timestamp() * 1000);
     return true;
 }
 
@@ -205,6 +209,7 @@ void TakeImported(CFolderTree& tree, TreeBuilder& builder, const std::string& fi
     tree.fileCount = builder.fileCount;
     tree.folderCount = builder.folderCount;
     tree.scannedBytes = builder.scannedBytes;
+    tree.scanTimeMs = builder.scanTimeMs;
 }
 } // namespace
 

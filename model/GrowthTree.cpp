@@ -54,8 +54,7 @@ public:
     }
 
 private:
-    void Open(FolderNode* newer, const FolderNode* older, std::uint32_t indexInParent,
-              bool isNew) {
+    void Open(FolderNode* newer, const FolderNode* older, std::uint32_t indexInParent, bool isNew) {
         Frame& frame = frames.emplace_back();
         frame.newer = newer;
         frame.older = older;
@@ -78,7 +77,8 @@ private:
             return kNone;
         if (older->count <= kLinearSearch) {
             for (std::uint32_t i = 0; i < older->count; ++i)
-                if (std::strcmp(older->names[i], name) == 0 && !olderTree.IsFreeSpaceEntry(older, i))
+                if (std::strcmp(older->names[i], name) == 0 &&
+                    !olderTree.IsFreeSpaceEntry(older, i))
                     return i;
             return kNone;
         }
@@ -194,8 +194,7 @@ void CGrowthTree::Build(const CFolderTree& older, const CFolderTree& newer,
 
 bool CGrowthTree::IsNewEntry(const FolderNode* folder, std::uint32_t index) const {
     auto found = links.find(folder);
-    return found != links.end() && index < found->second.isNew.size() &&
-           found->second.isNew[index];
+    return found != links.end() && index < found->second.isNew.size() && found->second.isNew[index];
 }
 
 std::uint64_t CGrowthTree::FreedBelow(const FolderNode* folder) const {
@@ -203,8 +202,8 @@ std::uint64_t CGrowthTree::FreedBelow(const FolderNode* folder) const {
     return found != links.end() ? found->second.freed : 0;
 }
 
-bool CGrowthTree::SourceOf(const FolderNode* folder, std::uint32_t index,
-                           FolderNode*& sourceFolder, std::uint32_t& sourceIndex) const {
+bool CGrowthTree::SourceOf(const FolderNode* folder, std::uint32_t index, FolderNode*& sourceFolder,
+                           std::uint32_t& sourceIndex) const {
     auto found = links.find(folder);
     if (found == links.end() || index >= found->second.sourceIndex.size())
         return false;

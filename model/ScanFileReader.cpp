@@ -229,6 +229,9 @@ bool CScanFileReader::ReadMetadata() {
             ++m_pos;
             if (!ReadString(&m_programName, nul, "the program's name"))
                 return false;
+        } else if (m_key == "timestamp" && IsDigit(Peek())) {
+            if (!ReadNumber(&m_timestamp, "timestamp"))
+                return false;
         } else if (!SkipValue()) {
             return false;
         }

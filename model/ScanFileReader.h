@@ -81,6 +81,8 @@ public:
     // The writer the metadata names ("progname"), once Read has passed it; empty when it names
     // none.
     const std::string& ProgramName() const { return m_programName; }
+    // The scan's time the metadata gives (`timestamp`, seconds since 1970); 0 for none.
+    std::uint64_t Timestamp() const { return m_timestamp; }
 
 private:
     bool Fill();
@@ -122,6 +124,7 @@ private:
     std::string m_errorText;
     std::string m_key;
     std::string m_programName;
+    std::uint64_t m_timestamp = 0;
     std::string m_skipStack;
     bool m_hasName = false;
     bool m_nameHasNul = false;

@@ -3,6 +3,7 @@
 #include "platform/DriveTable.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,4 +26,9 @@ bool ResolveFolderPath(const std::string& path, std::string& rootPath, std::stri
     close(fd);
     rootPath = DriveRootPath(resolved);
     return true;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

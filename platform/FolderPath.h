@@ -8,3 +8,5 @@
 // system's reason in `reason` ("No such file or directory", "Not a directory",
 // "Permission denied").
 bool ResolveFolderPath(const std::string& path, std::string& rootPath, std::string& reason);
+// True when `path` names a folder (through symbolic links).
+bool IsFolder(const std::string& path);

@@ -2,8 +2,8 @@
 // grown, shrunk and removed, folders added and removed, a file turned into a folder) and
 // scanned again gives exactly the expected growth tree, the bytes freed, the report's order,
 // and a delete on the growth map that reaches both trees.
-#include "model/FolderTree.h"
 #include "model/GrowthTree.h"
+#include "model/FolderTree.h"
 #include "model/ScanHistory.h"
 #include "tests/ScanFixture.h"
 
@@ -103,14 +103,10 @@ TEST_F(GrowthTreeTest, TheGrowthTreeHoldsWhatGrewEntryForEntry) {
     const std::uint64_t a = Size(newer, "new/a"), b = Size(newer, "new/inner/b");
     const std::uint64_t c = Size(newer, "flip/c");
     const std::map<std::string, std::string> expected = {
-        {"grow", Grown(false, grow, false)},
-        {"sub", Grown(true, added, false)},
-        {"sub/added", Grown(false, added, true)},
-        {"new", Grown(true, a + b, true)},
-        {"new/a", Grown(false, a, true)},
-        {"new/inner", Grown(true, b, true)},
-        {"new/inner/b", Grown(false, b, true)},
-        {"flip", Grown(true, c, true)},
+        {"grow", Grown(false, grow, false)},      {"sub", Grown(true, added, false)},
+        {"sub/added", Grown(false, added, true)}, {"new", Grown(true, a + b, true)},
+        {"new/a", Grown(false, a, true)},         {"new/inner", Grown(true, b, true)},
+        {"new/inner/b", Grown(false, b, true)},   {"flip", Grown(true, c, true)},
         {"flip/c", Grown(false, c, true)},
     };
     EXPECT_EQ(Listing(growth), expected);

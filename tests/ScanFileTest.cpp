@@ -149,6 +149,8 @@ TEST(ScanFile, OurExportReadBackIsTheScannedTree) {
     EXPECT_EQ(imported.scanFileName, "test.json");
     EXPECT_EQ(imported.totalBytes, imported.root->TotalSize());
     EXPECT_EQ(imported.freeBytes, 0u);
+    // The scan's time comes from the metadata.
+    EXPECT_EQ(imported.scanTimeMs, 1700000000000);
 
     // Compressed, from a file and from standard input.
     WriteText(f.Path("scan.json"), text);
