@@ -2,8 +2,8 @@
 
 #include "model/FolderTree.h"
 #include "model/ScanFileWriter.h"
-#include "platform/AtomicFile.h"
 #include "platform/CacheFolder.h"
+#include "platform/GzipFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -199,19 +199,19 @@ bool CScanHistory::Save(const CFolderTree& tree, std::int64_t timeMs, const std:
         error = m_folder + ": the history folder cannot be made or written";
         return false;
     }
-    folder.RemoveLeftovers(CAtomicFile::kPartSuffix);
+    folder.RemoveLeftovers();
 
     const std::string name = FileName(tree.rootPath, timeMs);
-    CAtomicFile file;
+    CGzipFile file;
     const bool written =
-        file.Open(folder.PathOf(name), CAtomicFile::Compression::Gzip) &&
+        file.Open(folder.PathOf(name)) &&
         CScanFileWriter::Write(
             tree, Normalized(tree.rootPath), timeMs / 1000, version,
             [&file](const char* data, std::size_t size) { return file.Write(data, size); }) &&
-        file.Commit();
+        file.Close();
     if (!written) {
         error = folder.PathOf(name) + ": " + file.ErrorText();
-        file.Abandon();
+        file.Discard();
         return false;
     }
 

@@ -8,8 +8,8 @@
 // newest `scans` are kept, and in all no more than `bytes`; the oldest go first, and the file
 // just written always stays. Files of other names in the folder are left alone.
 //
-// A save takes the folder's lock, writes the file atomically (CAtomicFile) and then trims the
-// history; a save that fails (a full disk, a read-only folder, no cache folder at all) leaves
+// A save takes the folder's lock, writes the file whole or not at all (CGzipFile) and then trims
+// the history; a save that fails (a full disk, a read-only folder, no cache folder at all) leaves
 // the history as it was and costs nothing else. Saves of several threads or processes wait for
 // each other; reading needs no lock.
 #pragma once

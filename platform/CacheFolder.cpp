@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -99,7 +100,7 @@ std::vector<CachedFile> CCacheFolder::Files() const {
     return files;
 }
 
-void CCacheFolder::RemoveLeftovers(const std::string& suffix) const {
+void CCacheFolder::RemoveLeftovers() const {
     const int fd = open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -110,7 +111,8 @@ void CCacheFolder::RemoveLeftovers(const std::string& suffix) const {
     }
     std::vector<std::string> names;
     while (const dirent* item = readdir(dir))
-        if (item->d_name[0] == '.' && EndsWith(item->d_name, suffix))
+        if (item->d_name[0] == '.' && item->d_type != DT_DIR &&
+            std::strcmp(item->d_name, kLockName) != 0)
             names.emplace_back(item->d_name);
     for (const std::string& name : names)
         unlinkat(fd, name.c_str(), 0);

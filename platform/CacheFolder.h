@@ -40,9 +40,9 @@ public:
     // The regular files of the folder whose names do not begin with "." (not the lock file nor
     // temporary files), in no particular order.
     std::vector<CachedFile> Files() const;
-    // Removes the folder's hidden files whose names end with `suffix`: what writers that died
-    // on the way left behind. Only to be called while holding the lock.
-    void RemoveLeftovers(const std::string& suffix) const;
+    // Removes the folder's hidden files but the lock file: the temporary files that writers
+    // which ended on the way left behind. Only to be called while holding the lock.
+    void RemoveLeftovers() const;
     bool Remove(const std::string& name) const;
 
 private:

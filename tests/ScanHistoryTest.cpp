@@ -5,7 +5,7 @@
 #include "model/ScanHistory.h"
 #include "model/FolderTree.h"
 #include "model/ScanFileWriter.h"
-#include "platform/AtomicFile.h"
+#include "platform/GzipFile.h"
 #include "tests/FixtureTree.h"
 #include "tests/ScanFixture.h"
 
@@ -173,8 +173,8 @@ TEST_F(ScanHistoryTest, AWriteCutShortLeavesNothingThatReadsAsAScan) {
     const std::string name = CScanHistory::FileName("/", kTime);
     // The process ends in the middle of the write, once a good part of it reached the file.
     const std::string child = RunInChild([&] {
-        CAtomicFile file;
-        if (!file.Open(history.Folder() + "/" + name, CAtomicFile::Compression::Gzip))
+        CGzipFile file;
+        if (!file.Open(history.Folder() + "/" + name))
             return std::string("not opened");
         int pieces = 0;
         CScanFileWriter::Write(tree, "/", kTime / 1000, "test",
