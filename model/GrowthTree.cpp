@@ -187,6 +187,7 @@ void CGrowthTree::Build(const CFolderTree& older, const CFolderTree& newer,
     scanFileName = newer.scanFileName;
     scanTimeMs = newer.scanTimeMs;
     clusterSize = newer.clusterSize;
+    nameRule = newer.nameRule;
     grownBytes = totalBytes = usedBytes = scannedBytes = root->TotalSize();
     freedBytes = links[root].freed;
     olderTimeMs = olderTime;
