@@ -3,13 +3,11 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include <cerrno>
+#include <QCoreApplication>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -19,36 +17,19 @@ std::function<bool(const std::string&)>& Opener() {
     return opener;
 }
 
-// The open-file limit as the program started, taken before main runs and so before any scan
-// can lift it. A started program gets this one back.
-struct rlimit StartupOpenFileLimit() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        limit.rlim_cur = limit.rlim_max = RLIM_INFINITY;
-    return limit;
+std::function<void()>& StartHook() {
+    static std::function<void()> hook;
+    return hook;
 }
-const struct rlimit g_startupLimit = StartupOpenFileLimit();
 
-// What a started program's process needs, prepared before the fork: after it only calls that
-// are safe in the child of a threaded process may run.
-struct ChildSetup {
-    const char* folder;
-    int devNull; // opened before the fork
-};
-
-// In the child, before the program starts: the working folder, the start-up open-file limit,
-// default signal handling and a session of its own, so the program outlives the terminal the
-// program was started from. False when the folder cannot be entered.
-bool PrepareChild(const ChildSetup& setup) {
-    if (chdir(setup.folder) != 0)
-        return false;
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = g_startupLimit.rlim_cur;
-        if (limit.rlim_max != RLIM_INFINITY &&
-            (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > limit.rlim_max))
-            limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+// In the started program's process, before the program starts: the working folder `folder`
+// (a const char*, or null where the launcher enters it), default signal handling (the
+// handlers and ignored signals of this one do not pass on) and a session of its own, so the
+// program outlives the terminal this one was started from. Only calls that are safe in the
+// child of a threaded process.
+void PrepareChild(gpointer folder) {
+    if (folder != nullptr && chdir(static_cast<const char*>(folder)) != 0) {
+        // The program starts where it is; the folder's trouble is its to find.
     }
     sigset_t none;
     sigemptyset(&none);
@@ -56,22 +37,6 @@ bool PrepareChild(const ChildSetup& setup) {
     for (int s = 1; s < NSIG; ++s)
         signal(s, SIG_DFL);
     setsid();
-    return true;
-}
-
-// Closes every descriptor from 3 up but `keep`.
-void CloseDescriptorsBut(int keep) {
-    const auto k = static_cast<unsigned int>(keep);
-    if ((k > 3 && syscall(SYS_close_range, 3u, k - 1, 0u) != 0) ||
-        syscall(SYS_close_range, k + 1, ~0u, 0u) != 0) {
-        const int top =
-            g_startupLimit.rlim_cur == RLIM_INFINITY || g_startupLimit.rlim_cur > 1048576
-                ? 1048576
-                : static_cast<int>(g_startupLimit.rlim_cur);
-        for (int fd = 3; fd < top; ++fd)
-            if (fd != keep)
-                close(fd);
-    }
 }
 
 // The folder part of an absolute path: "/a/b.txt" gives "/a/", "/b" gives "/".
@@ -102,62 +67,24 @@ std::string FindOnPath(const char* program) {
     return {};
 }
 
-// Starts `program` with the one argument `path` in a grandchild, which the child leaves as an
-// orphan for the system to reap; the child itself is reaped here at once. True when the program
-// started (the report pipe closed on exec without a word).
-bool SpawnDetached(const std::string& program, const std::string& path) {
+// Starts `program` with the one argument `path` in the entry's folder. GLib starts it in a
+// grandchild that is nobody's child here, closes every descriptor but the standard ones (input
+// from /dev/null) and waits only until the program has started. The open-file limit is the one
+// this program started with, as nothing here changes it. False with GLib's reason when the
+// folder cannot be entered or the program not started.
+bool SpawnDetached(const std::string& program, const std::string& path, std::string& reason) {
     const std::string folder = FolderOf(path);
-    const char* argv[] = {"xdg-open", path.c_str(), nullptr};
-    ChildSetup setup{folder.c_str(), open("/dev/null", O_RDONLY | O_CLOEXEC)};
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        if (setup.devNull >= 0)
-            close(setup.devNull);
-        return false;
+    const char* argv[] = {program.c_str(), "xdg-open", path.c_str(), nullptr};
+    GError* error = nullptr;
+    const gboolean started = g_spawn_async(
+        folder.c_str(), const_cast<gchar**>(argv), nullptr,
+        static_cast<GSpawnFlags>(G_SPAWN_FILE_AND_ARGV_ZERO | G_SPAWN_STDIN_FROM_DEV_NULL),
+        PrepareChild, nullptr, nullptr, &error);
+    if (started == FALSE) {
+        reason = error != nullptr ? error->message : "the program could not be started";
+        g_clear_error(&error);
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        const pid_t grandchild = fork();
-        if (grandchild == 0) {
-            if (PrepareChild(setup)) {
-                if (setup.devNull >= 0)
-                    dup2(setup.devNull, 0);
-                CloseDescriptorsBut(report[1]); // the report pipe closes itself on exec
-                execv(program.c_str(), const_cast<char* const*>(argv));
-            }
-        }
-        // A failed fork, a folder that cannot be entered or a failed exec is reported.
-        if (grandchild <= 0) {
-            const int code = errno;
-            ssize_t written = write(report[1], &code, sizeof code);
-            (void)written;
-        }
-        _exit(grandchild == 0 ? 127 : 0);
-    }
-    close(report[1]);
-    if (setup.devNull >= 0)
-        close(setup.devNull);
-    if (child < 0) {
-        close(report[0]);
-        return false;
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    int code = 0;
-    ssize_t got;
-    do {
-        got = read(report[0], &code, sizeof code);
-    } while (got < 0 && errno == EINTR);
-    close(report[0]);
-    return got == 0;
-}
-
-// GIO's launch runs this in the started program's process before it starts.
-// GIO closes the other descriptors itself, and needs its own until the program starts.
-void GioChildSetup(gpointer data) {
-    PrepareChild(*static_cast<const ChildSetup*>(data));
+    return started != FALSE;
 }
 
 // The entry's default application as GIO knows it, started with the same care where it is a
@@ -167,14 +94,13 @@ bool LaunchWithGio(const std::string& path) {
     GAppInfo* app = g_file_query_default_handler(file, nullptr, nullptr);
     bool started = false;
     if (app != nullptr) {
-        const std::string folder = FolderOf(path);
-        ChildSetup setup{folder.c_str(), -1};
+        std::string folder = FolderOf(path);
         if (G_IS_DESKTOP_APP_INFO(app)) {
             gchar* uri = g_file_get_uri(file);
             GList uris{uri, nullptr, nullptr};
             started = g_desktop_app_info_launch_uris_as_manager(
                           G_DESKTOP_APP_INFO(app), &uris, nullptr, G_SPAWN_SEARCH_PATH,
-                          GioChildSetup, &setup, nullptr, nullptr, nullptr) != FALSE;
+                          PrepareChild, folder.data(), nullptr, nullptr, nullptr) != FALSE;
             g_free(uri);
         } else {
             GList files{file, nullptr, nullptr};
@@ -186,19 +112,46 @@ bool LaunchWithGio(const std::string& path) {
     return started;
 }
 
+// The start itself, on a thread of its own: entering a folder on a hung network file system
+// waits, and so does GIO's look at the entry.
+void Start(const std::string& path, const std::string& xdgOpen,
+           const std::function<void(const std::string&)>& failed,
+           const std::function<void()>& hook) {
+    if (hook)
+        hook();
+    std::string reason;
+    const bool started =
+        !xdgOpen.empty() ? SpawnDetached(xdgOpen, path, reason) : LaunchWithGio(path);
+    if (started || !failed)
+        return;
+    if (xdgOpen.empty())
+        reason = "no program is known to open it (xdg-open is missing)";
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [failed, reason] { failed(reason); }, Qt::QueuedConnection);
+}
+
 } // namespace
 
-bool ShellOpen(const std::string& path) {
+bool ShellOpen(const std::string& path, std::function<void(const std::string& reason)> failed) {
     if (Opener())
         return Opener()(path);
     if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
         return false;
-    const std::string xdgOpen = FindOnPath("xdg-open");
-    if (!xdgOpen.empty() && SpawnDetached(xdgOpen, path))
-        return true;
-    return LaunchWithGio(path);
+    // PATH is read here, on the window's thread, which is the one that may change it.
+    std::string xdgOpen = FindOnPath("xdg-open");
+    try {
+        std::thread(Start, path, std::move(xdgOpen), std::move(failed), StartHook()).detach();
+    } catch (const std::system_error&) {
+        return false; // no thread to be had
+    }
+    return true;
 }
 
 void SetShellOpenerForTesting(std::function<bool(const std::string& path)> opener) {
     Opener() = std::move(opener);
+}
+
+void SetShellStartHookForTesting(std::function<void()> hook) {
+    StartHook() = std::move(hook);
 }

@@ -1,12 +1,16 @@
 // Opening an entry with the desktop's default program: a stand-in xdg-open on PATH records what
 // it was given (its arguments byte for byte, its working folder, its open-file limit and whether
-// it holds a descriptor of ours), and nothing is left to reap.
+// it holds a descriptor of ours), nothing is left to reap, and a start that fails is told
+// without the caller waiting for it.
 #include "platform/Shell.h"
 
+#include <QEventLoop>
+#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -92,6 +96,17 @@ protected:
         return false;
     }
 
+    // True once this process has no child left (none is reaped here).
+    static bool WaitForNoChild() {
+        for (int i = 0; i < 1000; ++i) { // a deadline of ten seconds, not a measurement
+            siginfo_t info{};
+            if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     std::string dir, bin, savedPath;
 };
 
@@ -107,31 +122,66 @@ TEST_P(ShellOpenTest, HostileNameReachesTheProgramByteForByteInItsFolder) {
     const std::string path = folder + "/" + name;
     WriteFile(path, "data");
 
-    // A descriptor of ours without close-on-exec, and an open-file limit that changed since
-    // the program started (a scan may raise it): the child gets neither, but the start-up one.
+    // A descriptor of ours without close-on-exec: the child does not get it. It gets our
+    // open-file limit.
     const int ours = open("/dev/null", O_RDONLY);
     ASSERT_GE(ours, 0);
-    struct rlimit startup {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &startup), 0);
-    struct rlimit changed = startup;
-    changed.rlim_cur = startup.rlim_cur > 512 ? startup.rlim_cur - 100 : startup.rlim_cur;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &changed), 0);
+    struct rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
     InstallStandIn(ours, GetParam());
 
-    const bool started = ShellOpen(path);
-    setrlimit(RLIMIT_NOFILE, &startup);
-    close(ours);
-    ASSERT_TRUE(started);
-    // Nothing of ours is left to reap: the started program is not our child.
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-
+    ASSERT_TRUE(ShellOpen(path));
     ASSERT_TRUE(WaitForReport());
+    close(ours);
     EXPECT_EQ(ReadFile(dir + "/done"), path + std::string(1, '\0'));
     EXPECT_EQ(ReadFile(dir + "/cwd"), folder + "\n");
-    EXPECT_EQ(ReadFile(dir + "/limit"), std::to_string(startup.rlim_cur) + "\n");
+    EXPECT_EQ(ReadFile(dir + "/limit"), std::to_string(limit.rlim_cur) + "\n");
     EXPECT_EQ(ReadFile(dir + "/leaked"), "no\n");
     EXPECT_NE(access((folder + "/x").c_str(), F_OK), 0); // nothing ran the name as a command
+    // Nothing of ours is left to reap once the start is through: the started program is not
+    // our child.
+    EXPECT_TRUE(WaitForNoChild());
+}
+
+// A start that fails is told on the window's thread, after ShellOpen has returned: here while
+// the start is held, as a start waits that enters a folder on a hung network file system.
+TEST_F(ShellOpenTest, FailedStartIsToldWithoutWaitingForIt) {
+    const std::string file = dir + "/notes.txt";
+    WriteFile(file, "data");
+    struct Case {
+        const char* what;
+        std::string xdgOpen; // the script on PATH; empty: none
+        std::string path;
+        std::string reason; // a part of the reason told
+    };
+    const Case cases[] = {
+        {"missing program", "#!/nonexistent/interpreter\n", file, "xdg-open"},
+        {"folder gone", "#!/bin/sh\n", dir + "/gone/notes.txt", dir + "/gone/"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(bin + "/xdg-open", c.xdgOpen, 0755);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        SetShellStartHookForTesting([released] { released.wait(); });
+        std::string reason;
+        bool told = false;
+        QEventLoop loop;
+        const bool started = ShellOpen(c.path, [&](const std::string& why) {
+            reason = why;
+            told = true;
+            loop.quit();
+        });
+        SetShellStartHookForTesting({});
+        EXPECT_TRUE(started) << c.what;
+        EXPECT_FALSE(told) << c.what;
+        release.set_value();
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a deadline, not a measurement
+        if (!told)
+            loop.exec();
+        EXPECT_TRUE(told) << c.what;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
+        EXPECT_TRUE(WaitForNoChild()) << c.what;
+    }
 }
 
 TEST_P(ShellOpenTest, RelativePathsAndTheTestSeam) {

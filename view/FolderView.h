@@ -76,7 +76,7 @@ public:
     // Eight inverted outlines from `from` toward `to`, then the same eight again to take them
     // away, 25 ms apart; the picture is as before at the end.
     void AnimateZoom(const CRect& from, const CRect& to);
-    // Opens the tile's entry with the desktop's default program.
+    // Opens the tile's entry with the desktop's default program; a start that fails is told.
     void OpenTile(const Tile* tile);
 
     // Input. A click selects, a double click zooms into a folder or opens a file, the right

@@ -4,6 +4,7 @@
 
 #include "model/FolderTree.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "view/AppSettings.h"
 #include "view/FormatSize.h"
@@ -134,12 +135,13 @@ void CFolderView::AnimateZoom(const CRect& from, const CRect& to) {
     ReleaseDC(dc);
 }
 
-// The desktop's default program for the tile's entry, started in the entry's folder. A failure
-// is not reported: the program simply does not appear. The entries of a tree read from a scan
-// file are not on this machine, so none is opened.
+// The desktop's default program for the tile's entry, started in the entry's folder without
+// waiting for it; a start that fails says why in a "failed" box when it is known. The entries
+// of a tree read from a scan file are not on this machine, so none is opened.
 void CFolderView::OpenTile(const Tile* tile) {
     const CFolderTree* tree = GetTree();
     if (tile == nullptr || tile->name == nullptr || tree == nullptr || tree->IsImported())
         return;
-    ShellOpen(EntryPath(tree, tile));
+    ShellOpen(EntryPath(tree, tile),
+              [](const std::string& reason) { AfxMessageBox("failed", MB_OK, reason.c_str()); });
 }
