@@ -62,6 +62,29 @@ void CMainFrame::OnActivateApp(bool active, DWORD) {
         theApp.view->OnUpdate(theApp.document);
 }
 
+void CMainFrame::OnKeyDown(UINT key, UINT, UINT) {
+    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    switch (key) {
+    case 'O':
+        if (ctrl)
+            SendCommand(ID_FILE_OPEN);
+        break;
+    case VK_F5:
+        SendCommand(ID_RESCAN_DRIVE);
+        break;
+    case VK_BACK:
+        SendCommand(ID_ZOOM_OUT);
+        break;
+    case VK_HOME:
+        SendCommand(ID_ZOOM_FULL);
+        break;
+    default:
+        if (theApp.view != nullptr && theApp.view->IsWindow() && theApp.view->IsWindowEnabled())
+            theApp.view->HandleKey(key);
+        break;
+    }
+}
+
 void CMainFrame::OnCloseDisabled() {
     theApp.CloseAfterScan();
 }

@@ -25,6 +25,9 @@ public:
     bool OnEraseBkgnd(CDC* dc) override;
     // Closed during a scan: the scan is cancelled and the program ends after it.
     void OnCloseDisabled() override;
+    // The window's keys, whichever child has the focus: the commands' keys, and the map's own
+    // keys handed to the map.
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
 
     // Runs the about box modally.
     virtual void ShowAboutBox();

@@ -817,4 +817,10 @@ void CWnd::OnLButtonUp(UINT, CPoint) {}
 void CWnd::OnLButtonDblClk(UINT, CPoint) {}
 void CWnd::OnRButtonDown(UINT, CPoint) {}
 void CWnd::OnRButtonUp(UINT, CPoint) {}
-void CWnd::OnKeyDown(UINT, UINT, UINT) {}
+// A child window that does not take a key hands it to its parent, so that the keys of a frame
+// act whichever of its children has the focus.
+void CWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if ((GetStyle() & WS_CHILD) != 0)
+        if (CWnd* parent = GetParent())
+            parent->OnKeyDown(key, repeat, flags);
+}

@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -169,9 +171,25 @@ protected:
         Mouse(QEvent::MouseButtonDblClick, p, Qt::LeftButton);
         Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
     }
-    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier, QWidget* to = nullptr) {
         QKeyEvent e(QEvent::KeyPress, key, mods);
-        QApplication::sendEvent(view->Impl()->widget, &e);
+        QApplication::sendEvent(to != nullptr ? to : view->Impl()->widget, &e);
+    }
+    // Presses and releases the left button over a toolbar button, through the window as the
+    // window system delivers a click (which is where the focus follows clicks).
+    void ClickToolBar(UINT id) {
+        CRect r;
+        frame->toolBar.GetItemRect(frame->toolBar.CommandToIndex(id), &r);
+        QWidget* bar = frame->toolBar.Impl()->widget;
+        QWidget* top = bar->window();
+        const QPointF at = bar->mapTo(top, QPoint(r.left + r.Width() / 2, r.top + r.Height() / 2));
+        ASSERT_NE(top->windowHandle(), nullptr);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, at, top->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(top->windowHandle(), &e);
+        }
     }
 
     std::string Title() const { return frame->GetWindowText(); }
@@ -473,6 +491,80 @@ TEST_F(Navigation, KeysDoWhatTheMouseAndTheToolbarDo) {
     EXPECT_EQ(view->shownFolder, root);
     EXPECT_EQ(view->zoomDepth, 0);
     EXPECT_TRUE(frame->IsWindowEnabled());
+}
+
+// Whatever has the focus inside the window after a click on the toolbar (a grayed button, a
+// toggle), and sent straight to the toolbar or the frame, every key acts as on the map.
+TEST_F(Navigation, KeysActWhateverHasTheFocusInTheWindow) {
+    FolderNode* root = theApp.document->root;
+    // Each round sends its keys where the focus is after a click, or to one widget.
+    auto focused = [this] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus : frame->Impl()->widget;
+    };
+    struct Round {
+        const char* where;
+        UINT click; // 0: none
+        std::function<QWidget*()> target;
+    };
+    const Round rounds[] = {
+        {"after a click on a grayed button", ID_ZOOM_OUT, focused},
+        {"after a click on the Free Space button", ID_SHOW_FREE_SPACE, focused},
+        {"the toolbar", 0, [this] { return frame->toolBar.Impl()->widget; }},
+        {"the frame", 0, [this] { return frame->Impl()->widget; }},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.where);
+        view->ZoomFull();
+        view->SetFocus();
+        if (round.click != 0) {
+            ClickToolBar(round.click);
+            EXPECT_NE(QApplication::focusWidget(), view->Impl()->widget);
+        }
+        const std::function<QWidget*()>& target = round.target;
+        view->Select(Named("docs"));
+        Key(Qt::Key_Return, Qt::NoModifier, target());
+        ASSERT_EQ(view->zoomDepth, 1);
+        Key(Qt::Key_Backspace, Qt::NoModifier, target());
+        EXPECT_EQ(view->zoomDepth, 0);
+        view->Select(Named("docs"));
+        Key(Qt::Key_Return, Qt::NoModifier, target());
+        view->Select(Named("deep"));
+        Key(Qt::Key_Return, Qt::NoModifier, target());
+        ASSERT_EQ(view->zoomDepth, 2);
+        Key(Qt::Key_Home, Qt::NoModifier, target());
+        EXPECT_EQ(view->shownFolder, root);
+
+        view->Select(Named("big.bin"));
+        Key(Qt::Key_Return, Qt::NoModifier, target());
+        EXPECT_EQ(opened.back(), "/data/big.bin");
+        const int menus = menu.shown;
+        Key(Qt::Key_Menu, Qt::NoModifier, target());
+        Key(Qt::Key_F10, Qt::ShiftModifier, target());
+        EXPECT_EQ(menu.shown, menus + 2);
+        Key(Qt::Key_Escape, Qt::NoModifier, target());
+        EXPECT_EQ(view->selectedTile, nullptr);
+
+        bool picker = false;
+        QTimer::singleShot(0, [&picker] {
+            for (CWnd* w : CWnd::TopLevelWindows())
+                if (auto* d = dynamic_cast<CDialog*>(w); d != nullptr && d->IsModal()) {
+                    picker = true;
+                    d->OnCancel();
+                }
+        });
+        Key(Qt::Key_O, Qt::ControlModifier, target());
+        EXPECT_TRUE(picker);
+
+        // F5 rescans; with no path to scan the tree is shown again from its root.
+        view->Select(Named("docs"));
+        Key(Qt::Key_Return, Qt::NoModifier, target());
+        const std::string path = theApp.document->rootPath;
+        theApp.document->rootPath.clear();
+        Key(Qt::Key_F5, Qt::NoModifier, target());
+        theApp.document->rootPath = path;
+        EXPECT_EQ(view->zoomDepth, 0);
+    }
 }
 
 TEST_F(Navigation, AboutBoxFromTheToolbarAndCtrlOOpensTheDrivePicker) {

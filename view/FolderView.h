@@ -85,6 +85,9 @@ public:
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     void OnRButtonUp(UINT flags, CPoint point) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    // Acts on a key of the map's own (Return, Escape, Shift+F10, the menu key); false for any
+    // other key, which is the frame's.
+    bool HandleKey(UINT key);
     // The context menu for `tile` (null: no entry) at the client point.
     void ShowContextMenu(const Tile* tile, CPoint point);
     // Appends an item; no text makes a separator.

@@ -67,47 +67,37 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     menu.DestroyMenu();
 }
 
-// Keys for what the mouse and the toolbar do. None deletes anything.
-void CFolderView::OnKeyDown(UINT key, UINT, UINT) {
-    const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+// The keys the frame hands to the map wherever the focus is; the rest go up to the frame.
+void CFolderView::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (!HandleKey(key))
+        CFreeView::OnKeyDown(key, repeat, flags);
+}
+
+// Keys for what the mouse does on the map. None deletes anything.
+bool CFolderView::HandleKey(UINT key) {
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-    CWnd* frame = GetFrame();
-    auto send = [frame](UINT id) {
-        if (frame != nullptr)
-            frame->SendCommand(id);
-    };
     switch (key) {
-    case 'O':
-        if (ctrl)
-            send(ID_FILE_OPEN);
-        break;
-    case VK_F5:
-        send(ID_RESCAN_DRIVE);
-        break;
     case VK_RETURN:
-        if (selectedTile != nullptr && (selectedTile->flags & TILE_FOLDER) != 0)
-            send(ID_ZOOM_IN);
-        else
+        if (selectedTile != nullptr && (selectedTile->flags & TILE_FOLDER) != 0) {
+            if (CWnd* frame = GetFrame())
+                frame->SendCommand(ID_ZOOM_IN);
+        } else {
             OpenTile(selectedTile);
-        break;
-    case VK_BACK:
-        send(ID_ZOOM_OUT);
-        break;
-    case VK_HOME:
-        send(ID_ZOOM_FULL);
-        break;
+        }
+        return true;
     case VK_ESCAPE:
         Select(nullptr);
-        break;
+        return true;
     case VK_F10:
-        if (shift)
-            ShowContextMenu(selectedTile, MenuAnchor());
-        break;
+        if (!shift)
+            return false;
+        ShowContextMenu(selectedTile, MenuAnchor());
+        return true;
     case VK_APPS:
         ShowContextMenu(selectedTile, MenuAnchor());
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
