@@ -8,6 +8,7 @@
 #include "model/FolderTree.h"
 #include "model/ScanAnimation.h"
 #include "platform/DriveTable.h"
+#include "platform/FolderPath.h"
 #include "platform/MessageBox.h"
 #include "res/Commands.h"
 #include "view/FolderView.h"
@@ -192,6 +193,10 @@ void CQuiltmapperApp::OnFileOpen() {
         ImportScanFile(dialog.scanFilePath);
         return;
     }
+    if (drive == CDriveDialog::kFolderChosen) {
+        OpenFolder(dialog.folderPath);
+        return;
+    }
     if (drive < 0)
         return;
     const std::string root = dialog.RootPathOf(drive);
@@ -199,6 +204,21 @@ void CQuiltmapperApp::OnFileOpen() {
         return;
     document->rootPath = root;
     RescanDrive();
+}
+
+bool CQuiltmapperApp::OpenFolder(const std::string& path) {
+    if (document == nullptr)
+        return false;
+    std::string root, reason;
+    if (!ResolveFolderPath(path, root, reason)) {
+        const std::string message = "quiltmapper: " + path + ": " + reason;
+        std::cerr << message << std::endl;
+        AfxMessageBox(message.c_str(), MB_ICONHAND);
+        return false;
+    }
+    document->rootPath = root;
+    RescanDrive();
+    return true;
 }
 
 void CQuiltmapperApp::OnRescanDrive() {

@@ -36,6 +36,10 @@ public:
     // result is false; so it is after Cancel, without a word. Closing the main window
     // meanwhile cancels the reading and ends the program.
     bool ImportScanFile(const std::string& path);
+    // Scans the folder at `path` as one named on the command line (its real path; a folder
+    // that is no mount point opens as itself). A path that is no readable folder changes
+    // nothing: the reason goes to stderr and into a message box, and the result is false.
+    bool OpenFolder(const std::string& path);
 
     // One handler per command of the toolbar and the context menu (the command table in
     // QuiltmapperApp.cpp). None checks whether the button or item that sent it is enabled.

@@ -46,7 +46,9 @@ bool CDriveDialog::OnInitDialog() {
             list->ModifyStyle(0, LVS_SORTASCENDING);
     }
     FitListWidth(list);
-    return true;
+    // From the keyboard the first Down selects the first row and Return takes it.
+    list->SetFocus();
+    return false;
 }
 
 void CDriveDialog::FitListWidth(CListCtrl* list) {
@@ -66,10 +68,17 @@ void CDriveDialog::FitListWidth(CListCtrl* list) {
         child->GetWindowRect(&r);
         CPoint origin(r.left, r.top);
         ScreenToClient(&origin);
-        // The scan-file button spans the list's width, as it does before.
-        if (child == list || child->GetDlgCtrlID() == kOpenScanFileId)
+        // The two buttons below the list share its width, as they do before.
+        const int id = child->GetDlgCtrlID();
+        if (child == list)
             child->SetWindowPos(nullptr, 0, 0, r.Width() + grow, r.Height(),
                                 SWP_NOZORDER | SWP_NOMOVE);
+        else if (id == kOpenFolderId)
+            child->SetWindowPos(nullptr, 0, 0, r.Width() + grow / 2, r.Height(),
+                                SWP_NOZORDER | SWP_NOMOVE);
+        else if (id == kOpenScanFileId)
+            child->SetWindowPos(nullptr, origin.x + grow / 2, origin.y, r.Width() + grow - grow / 2,
+                                r.Height(), SWP_NOZORDER);
         else
             child->SetWindowPos(nullptr, origin.x + grow, origin.y, 0, 0,
                                 SWP_NOZORDER | SWP_NOSIZE);
@@ -122,6 +131,10 @@ bool CDriveDialog::OnCommand(UINT id) {
         OnOpenScanFile();
         return true;
     }
+    if (id == static_cast<UINT>(kOpenFolderId)) {
+        OnOpenFolder();
+        return true;
+    }
     return CDialog::OnCommand(id);
 }
 
@@ -131,6 +144,14 @@ void CDriveDialog::OnOpenScanFile() {
         return;
     scanFilePath = chooser.GetPathName();
     EndDialog(kScanFileChosen);
+}
+
+void CDriveDialog::OnOpenFolder() {
+    CFileDialog chooser("Open Folder", std::string(), CFileDialog::Kind::Folder);
+    if (chooser.DoModal(this) != IDOK)
+        return;
+    folderPath = chooser.GetPathName();
+    EndDialog(kFolderChosen);
 }
 
 std::string CDriveDialog::RootPathOf(int drive) const {

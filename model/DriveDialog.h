@@ -3,8 +3,10 @@
 // by name, and its modal run returns the chosen drive's number (its index in the table as the
 // dialog read it) or -1 when the user cancels. Above the drives it offers the user's home
 // folder, unless home is one of them; its number is the one after the last drive's. The
-// dialog is as wide as the longest name needs, within the screen. Its "Open Scan File..." button
-// asks for a scan file instead: then the run returns kScanFileChosen and scanFilePath names it.
+// dialog is as wide as the longest name needs, within the screen, and the list has the focus.
+// Its "Open Folder..." button asks for any folder instead: then the run returns kFolderChosen
+// and folderPath names it; "Open Scan File..." asks for a scan file: then the run returns
+// kScanFileChosen and scanFilePath names it.
 //
 //     CDriveDialog dialog;
 //     int drive = dialog.DoModal(owner);
@@ -25,13 +27,15 @@ public:
     static constexpr UINT kTemplateId = 104;
     static constexpr int kDriveListId = 1000;
     static constexpr int kOpenScanFileId = 1001;
-    // The result of a run that ended with a scan file chosen.
+    static constexpr int kOpenFolderId = 1002;
+    // The results of runs that ended with a scan file or a folder chosen.
     static constexpr int kScanFileChosen = -2;
+    static constexpr int kFolderChosen = -3;
 
     CDriveDialog();
     ~CDriveDialog() override;
 
-    // Reads the drive table and fills the list.
+    // Reads the drive table, fills the list and gives it the focus.
     bool OnInitDialog() override;
     // Ends the dialog with the selected drive's number when exactly one item is selected;
     // otherwise the dialog stays open.
@@ -45,6 +49,9 @@ public:
     // The "Open Scan File..." button: asks for the file; ends the dialog with kScanFileChosen
     // once one is chosen, and stays open after a cancel.
     void OnOpenScanFile();
+    // The "Open Folder..." button: asks for a folder with the desktop's folder chooser; ends
+    // the dialog with kFolderChosen once one is chosen, and stays open after a cancel.
+    void OnOpenFolder();
 
     // The drive list control; null before the window exists.
     CListCtrl* GetDriveList() const;
@@ -53,6 +60,8 @@ public:
 
     // The scan file chosen with "Open Scan File..."; empty for none.
     std::string scanFilePath;
+    // The folder chosen with "Open Folder..."; empty for none.
+    std::string folderPath;
 
 private:
     // Widens the dialog around the list until the longest name shows whole, within the screen.

@@ -14,8 +14,8 @@ std::function<std::string(const std::string&)>& TestChooser() {
 }
 } // namespace
 
-CFileDialog::CFileDialog(std::string title, std::string filter)
-    : m_title(std::move(title)), m_filter(std::move(filter)) {}
+CFileDialog::CFileDialog(std::string title, std::string filter, Kind kind)
+    : m_title(std::move(title)), m_filter(std::move(filter)), m_kind(kind) {}
 
 int CFileDialog::DoModal(CWnd* owner) {
     m_path.clear();
@@ -24,10 +24,14 @@ int CFileDialog::DoModal(CWnd* owner) {
     } else {
         QWidget* parent =
             owner != nullptr && owner->Impl() != nullptr ? owner->Impl()->widget : nullptr;
+        const QString title = QString::fromUtf8(m_title.c_str());
         const QString all = QFileDialog::tr("All files (*)");
         const QString chosen =
-            QFileDialog::getOpenFileName(parent, QString::fromUtf8(m_title.c_str()), QString(),
-                                         QString::fromUtf8(m_filter.c_str()) + ";;" + all);
+            m_kind == Kind::Folder
+                ? QFileDialog::getExistingDirectory(parent, title, QString(),
+                                                    QFileDialog::ShowDirsOnly)
+                : QFileDialog::getOpenFileName(parent, title, QString(),
+                                               QString::fromUtf8(m_filter.c_str()) + ";;" + all);
         // The name's bytes as the file system holds them.
         m_path = QFile::encodeName(chosen).toStdString();
     }

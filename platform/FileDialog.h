@@ -1,5 +1,6 @@
 // CFileDialog: the desktop's modal "open a file" window, over an owner window, for one file to
-// read. The chosen path is the file system's bytes for it, whatever characters its name holds.
+// read, or its folder chooser for one folder. The chosen path is the file system's bytes for
+// it, whatever characters its name holds.
 //
 //     CFileDialog dialog("Open Scan File", "Scan files (*.json *.json.gz *.gz)");
 //     if (dialog.DoModal(owner) == IDOK) read(dialog.GetPathName());
@@ -12,9 +13,10 @@ class CWnd;
 
 class CFileDialog {
 public:
+    enum class Kind { File, Folder };
     // `filter` is a name filter as the desktop's dialog shows it ("Scan files (*.json)"); every
-    // file can still be chosen.
-    CFileDialog(std::string title, std::string filter);
+    // file can still be chosen. A folder chooser takes no filter.
+    CFileDialog(std::string title, std::string filter, Kind kind = Kind::File);
 
     // IDOK when a file was chosen, IDCANCEL otherwise.
     int DoModal(CWnd* owner);
@@ -23,6 +25,7 @@ public:
 private:
     std::string m_title;
     std::string m_filter;
+    Kind m_kind;
     std::string m_path;
 };
 

@@ -16,14 +16,17 @@ constexpr DlgItemTemplate kScanProgressItems[] = {
     {DlgItemKind::ProgressBar, 1011, "", 7, 44, 228, 6, kChild | WS_BORDER},
 };
 
-// 104: the drive picker; below the drives, a scan file made elsewhere instead of a drive.
+// 104: the drive picker; below the drives, any folder or a scan file made elsewhere instead of
+// a drive.
 constexpr DlgItemTemplate kDrivePickerItems[] = {
-    {DlgItemKind::PushButton, 1, "OK", 61, 138, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {DlgItemKind::PushButton, 2, "Cancel", 6, 138, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
-    {DlgItemKind::ListView, 1000, "", 6, 5, 105, 110,
+    {DlgItemKind::PushButton, 1, "OK", 101, 138, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {DlgItemKind::PushButton, 2, "Cancel", 46, 138, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
+    {DlgItemKind::ListView, 1000, "", 6, 5, 145, 110,
      kChild | WS_BORDER | WS_TABSTOP | LVS_SMALLICON | LVS_SINGLESEL | LVS_SORTASCENDING |
          LVS_AUTOARRANGE},
-    {DlgItemKind::PushButton, 1001, "Open Scan File...", 6, 119, 105, 14,
+    {DlgItemKind::PushButton, 1002, "Open Folder...", 6, 119, 70, 14,
+     kChild | WS_TABSTOP | BS_PUSHBUTTON},
+    {DlgItemKind::PushButton, 1001, "Open Scan File...", 81, 119, 70, 14,
      kChild | WS_TABSTOP | BS_PUSHBUTTON},
 };
 
@@ -64,7 +67,7 @@ constexpr DlgTemplate kTemplates[] = {
      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_VISIBLE | WS_CAPTION |
          WS_SYSMENU,
      0, kAboutItems, std::size(kAboutItems)},
-    {104, "Select Drive to View", 0, 0, 117, 156, "MS Sans Serif", 8,
+    {104, "Select Drive to View", 0, 0, 157, 156, "MS Sans Serif", 8,
      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFOREGROUND | WS_POPUP | WS_VISIBLE |
          WS_CAPTION | WS_SYSMENU,
      0, kDrivePickerItems, std::size(kDrivePickerItems)},

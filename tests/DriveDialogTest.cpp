@@ -5,6 +5,7 @@
 #include "ConfigHome.h"
 #include "platform/Controls.h"
 #include "platform/DriveTable.h"
+#include "platform/FileDialog.h"
 #include "platform/ImageList.h"
 #include "platform/ListCtrl.h"
 #include "platform/SystemMetrics.h"
@@ -324,6 +325,53 @@ TEST_F(DriveDialogTest, FirstDownSelectsTheFirstRowAndTheFocusedRowIsFramed) {
                       Key(list, Qt::Key_Return);
                   }),
               1);
+}
+
+// The list has the focus when the picker opens: the first Down, wherever the window system sends
+// it, selects the first row, and Return chooses it.
+TEST_F(DriveDialogTest, ListHasTheFocusAtOpenSoDownAndReturnChooseTheFirstRow) {
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog,
+                  [](CDriveDialog& d) {
+                      QApplication::setActiveWindow(d.Impl()->widget);
+                      ASSERT_EQ(QApplication::focusWidget(), Widget(d));
+                      for (int key : {Qt::Key_Down, Qt::Key_Return}) {
+                          QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                          QApplication::sendEvent(QApplication::focusWidget(), &press);
+                          if (key == Qt::Key_Down) {
+                              EXPECT_EQ(d.GetDriveList()->GetItemState(0, LVIS_SELECTED),
+                                        LVIS_SELECTED);
+                          }
+                      }
+                  }),
+              2); // "Archive", first by name
+}
+
+// "Open Folder..." asks the desktop's folder chooser; a folder chosen ends the picker with it,
+// a cancel leaves the picker open.
+TEST_F(DriveDialogTest, OpenFolderEndsThePickerWithTheChosenFolder) {
+    std::vector<std::string> asked;
+    std::string answer;
+    SetFileDialogForTesting([&](const std::string& title) {
+        asked.push_back(title);
+        return answer;
+    });
+    CDriveDialog dialog;
+    EXPECT_EQ(Run(dialog,
+                  [&answer](CDriveDialog& d) {
+                      auto* button =
+                          dynamic_cast<CButton*>(d.GetDlgItem(CDriveDialog::kOpenFolderId));
+                      ASSERT_NE(button, nullptr);
+                      EXPECT_EQ(button->GetWindowText(), "Open Folder...");
+                      button->Click();
+                      EXPECT_TRUE(d.IsWindowVisible());
+                      answer = "/srv/some folder";
+                      button->Click();
+                  }),
+              CDriveDialog::kFolderChosen);
+    SetFileDialogForTesting({});
+    EXPECT_EQ(asked, (std::vector<std::string>{"Open Folder", "Open Folder"}));
+    EXPECT_EQ(dialog.folderPath, "/srv/some folder");
 }
 
 // The list is as wide as its longest name needs, the buttons move with its right edge, and a

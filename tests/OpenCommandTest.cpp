@@ -11,6 +11,7 @@
 #include "model/FolderTree.h"
 #include "platform/Controls.h"
 #include "platform/DriveTable.h"
+#include "platform/FileDialog.h"
 #include "platform/FolderPath.h"
 #include "platform/ListCtrl.h"
 #include "platform/Menu.h"
@@ -289,11 +290,10 @@ TEST_F(OpenCommand, FolderThatIsNoMountPointOpensAsItself) {
     EXPECT_EQ(doc.totalBytes, doc.root->TotalSize());
     EXPECT_NE(doc.freeBytes, 0u);
     EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_SHOW_FREE_SPACE));
-    EXPECT_EQ(frame->GetWindowText(), dir + "/docs/  -  " +
-                                          FormatSize(doc.totalBytes, doc.totalBytes, false) +
-                                          " Total  -  " +
-                                          FormatSize(doc.freeBytes, doc.freeBytes, false) +
-                                          " Free  -  Quiltmapper");
+    EXPECT_EQ(frame->GetWindowText(),
+              dir + "/docs/  -  " + FormatSize(doc.totalBytes, doc.totalBytes, false) +
+                  " Total  -  " + FormatSize(doc.freeBytes, doc.freeBytes, false) +
+                  " Free  -  Quiltmapper");
     Tile* file = theApp.view->tileHead;
     ASSERT_NE(file, nullptr);
     theApp.view->Select(file);
@@ -319,6 +319,27 @@ TEST_F(OpenCommand, FolderThatIsNoMountPointOpensAsItself) {
     ASSERT_TRUE(GetVolumeSizes(dir.c_str(), volume));
     EXPECT_EQ(doc.totalBytes, volume.totalBytes);
     EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_SHOW_FREE_SPACE));
+}
+
+// The picker's "Open Folder..." scans the chosen folder as the command line does: from its real
+// path, as a folder of its own.
+TEST_F(OpenCommand, PickersOpenFolderScansTheChosenFolderAsItself) {
+    FastClock clock;
+    const std::string link = dir + ".link";
+    MakeLink(dir, link);
+    SetFileDialogForTesting([link](const std::string&) { return link + "/docs"; });
+    AnswerPicker([](CDriveDialog& picker) {
+        dynamic_cast<CButton*>(picker.GetDlgItem(CDriveDialog::kOpenFolderId))->Click();
+    });
+    frame->SendCommand(ID_FILE_OPEN);
+    SetFileDialogForTesting({});
+    std::filesystem::remove(link);
+    const CFolderTree& doc = *theApp.document;
+    EXPECT_EQ(doc.rootPath, dir + "/docs/");
+    ASSERT_NE(doc.root, nullptr);
+    EXPECT_EQ(Compare(WalkWithFind(dir + "/docs", doc.clusterSize), EntriesOf(doc)), "");
+    EXPECT_FALSE(doc.HasFreeSpaceEntry());
+    EXPECT_EQ(theApp.view->shownFolder, doc.root);
 }
 
 // A folder named on the command line, here through a link whose name has a space and a leading
