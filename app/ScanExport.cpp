@@ -3,12 +3,14 @@
 #include "app/CommandLine.h"
 #include "model/FolderTree.h"
 #include "model/ScanFileWriter.h"
+#include "model/ScanObserver.h"
 #include "platform/FolderPath.h"
 #include "platform/OutputFile.h"
 #include "view/FormatSize.h"
 
 #include <ctime>
 #include <iostream>
+#include <memory>
 
 namespace {
 // The longest path tail the progress line shows, in bytes.
@@ -38,10 +40,15 @@ std::uint32_t CharacterAt(const unsigned char* text, std::uint32_t left, bool& p
     return length;
 }
 
-void ShowProgress(std::uint64_t files, std::uint64_t folders, const char* path,
-                  std::uint32_t length) {
-    std::cerr << ProgressLine(files, folders, path, length) << std::flush;
-}
+// The export's observer of the scan: the progress line on a terminal, rewritten in place.
+class TerminalProgress : public CScanObserver {
+public:
+    void OnScanProgress(CFolderTree*, const ScanProgress& progress) override {
+        std::cerr << ProgressLine(progress.files, progress.folders, progress.path.data(),
+                                  static_cast<std::uint32_t>(progress.path.size()))
+                  << std::flush;
+    }
+};
 } // namespace
 
 std::string ProgressLine(std::uint64_t files, std::uint64_t folders, const char* path,
@@ -87,9 +94,10 @@ int ExportScan(const std::string& file, const std::string& folder) {
     out.EndOnInterrupt(std::string(terminal ? "\r\033[K" : "") + "quiltmapper: " + shown +
                        ": interrupted\n");
     CFolderTree tree;
-    if (terminal)
-        tree.scanProgress = ShowProgress;
-    if (!tree.Open(root, false, nullptr, nullptr) && !tree.scanError.empty()) {
+    // Made only for a terminal: the export under a tight open-file limit meets no type it
+    // does not need.
+    std::unique_ptr<TerminalProgress> progress(terminal ? new TerminalProgress : nullptr);
+    if (!tree.Scan(root, false, progress.get()) && !tree.scanError.empty()) {
         if (terminal)
             std::cerr << "\r\033[K";
         std::cerr << "quiltmapper: " << folder << ": " << tree.scanError << std::endl;

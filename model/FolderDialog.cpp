@@ -6,6 +6,7 @@
 #include "platform/DC.h"
 
 #include <algorithm>
+#include <string>
 
 QM_IMPLEMENT_DYNAMIC(CFolderDialog, CDialog, 0xFFFF)
 
@@ -126,9 +127,9 @@ void CFolderDialog::Update(CFolderTree* tree) {
     if (pathChanged)
         SetDlgItemText(kPathId, folderPath);
     if (filesChanged)
-        SetDlgItemInt(kFilesId, static_cast<UINT>(filesFound), true);
+        SetDlgItemText(kFilesId, std::to_string(filesFound));
     if (foldersChanged)
-        SetDlgItemInt(kFoldersId, static_cast<UINT>(foldersFound), true);
+        SetDlgItemText(kFoldersId, std::to_string(foldersFound));
     if (tree != nullptr) {
         // Without used bytes (an empty volume, or sizes that could not be read) there is no
         // share to show: the bar stays at its start until the final display fills it. In 128
@@ -151,9 +152,30 @@ void CFolderDialog::ShowFinal(CFolderTree*) {
     if (!IsWindow())
         return;
     SetDlgItemText(kPathId, folderPath);
-    SetDlgItemInt(kFilesId, static_cast<UINT>(filesFound), true);
-    SetDlgItemInt(kFoldersId, static_cast<UINT>(foldersFound), true);
+    SetDlgItemText(kFilesId, std::to_string(filesFound));
+    SetDlgItemText(kFoldersId, std::to_string(foldersFound));
     SetProgress(kBarEnd);
+}
+
+void CFolderDialog::OnScanProgress(CFolderTree* tree, const ScanProgress& progress) {
+    if (progress.pathChanged) {
+        folderPath = progress.path;
+        pathChanged = 1;
+    }
+    if (progress.files != filesFound) {
+        filesFound = progress.files;
+        filesChanged = 1;
+    }
+    if (progress.folders != foldersFound) {
+        foldersFound = progress.folders;
+        foldersChanged = 1;
+    }
+    Update(tree);
+}
+
+void CFolderDialog::OnScanEnd(CFolderTree* tree, const ScanProgress& progress, bool completed) {
+    if (completed)
+        OnScanProgress(tree, progress);
 }
 
 void CFolderDialog::OnCancel() {

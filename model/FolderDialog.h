@@ -1,8 +1,9 @@
 // CFolderDialog: the modeless "Scanning Disk..." window shown while a drive is scanned: the
 // folder being read, the counts of files and folders, a progress bar of the bytes found against
-// the used bytes, and a searching picture. The scan writes the counters and flags and calls
-// Update at most every 200 ms; the dialog throttles itself to the same cadence. Cancel sets
-// `cancelled` and hides the window; the window stays until the object is destroyed.
+// the used bytes, and a searching picture. It observes the scan: each report of the scan sets
+// the counters and flags and calls Update, which throttles itself to one refresh per 200 ms.
+// Cancel sets `cancelled` and hides the window; the window stays until the object is
+// destroyed.
 //
 // The four pictures of the animation belong to the application object, which loads them once
 // at start-up and lends them to every progress dialog:
@@ -11,6 +12,7 @@
 // Without them (or with pictures that failed to load) the dialog draws no picture.
 #pragma once
 
+#include "model/ScanObserver.h"
 #include "platform/Dialog.h"
 
 #include <cstdint>
@@ -19,7 +21,7 @@
 class CBitmap;
 class CFolderTree;
 
-class CFolderDialog : public CDialog {
+class CFolderDialog : public CDialog, public CScanObserver {
     QM_DECLARE_DYNAMIC(CFolderDialog)
 public:
     static constexpr UINT kTemplateId = 105;
@@ -47,13 +49,19 @@ public:
     // The Cancel button: `cancelled` = 1, then the window is hidden (not destroyed).
     void OnCancel() override;
 
+    // The scan's reports: the counts and path go into the fields (flagged where they changed),
+    // then Update; at the end the final counts, for ShowFinal.
+    void OnScanProgress(CFolderTree* tree, const ScanProgress& progress) override;
+    bool IsScanCancelled() override { return cancelled != 0; }
+    void OnScanEnd(CFolderTree* tree, const ScanProgress& progress, bool completed) override;
+
     // The array of kFrameCount pictures (frames 0 to 3) every progress dialog draws; they stay
     // with the caller, who keeps them alive while dialogs exist. Null: no picture.
     static void SetAnimationFrames(CBitmap* frames);
     static CBitmap* GetAnimationFrames();
 
-    std::int32_t filesFound = 0;
-    std::int32_t foldersFound = 0;
+    std::uint64_t filesFound = 0;
+    std::uint64_t foldersFound = 0;
     std::string folderPath;
     std::int32_t cancelled = 0;
     std::int32_t filesChanged = 0;

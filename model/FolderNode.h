@@ -13,8 +13,6 @@
 
 #include <cstdint>
 
-class CDirectoryWalk;
-class CFolderDialog;
 class CFolderTree;
 class NameArena;
 
@@ -61,17 +59,6 @@ struct FolderNode {
     // Gives back the unused slots once a folder is complete (its arrays then hold `count`
     // slots); adding afterwards grows by doubling again.
     void Trim();
-    // Fills this record (the root) from the folder at `path`; files are sized by RecordedSize
-    // with `clusterSize` as its unallocated cluster (0: the file system tells every file's
-    // allocation). The dialog (may be null) receives the
-    // counts and the path, and its `cancelled` stops the walk. True unless cancelled.
-    bool ScanFolder(CFolderTree* tree, const char* path, std::uint64_t clusterSize,
-                    CFolderDialog* dialog, WalkState& state);
-    // Fills this record from the walk's deepest folder and everything below it, however deep,
-    // and leaves the walk at that folder again. True unless cancelled or stopped for want of
-    // descriptors (then `state.outOfDescriptors` is set).
-    bool WalkFolder(CFolderTree* tree, CDirectoryWalk& walk, std::uint64_t clusterSize,
-                    CFolderDialog* dialog, WalkState& state);
     std::uint64_t TotalSize() const { return filesSize + foldersSize; }
 
     FolderNode* parent = nullptr;

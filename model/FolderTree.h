@@ -11,10 +11,10 @@
 #include "model/ScanFileReader.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class CFolderDialog;
+class CScanObserver;
 class CWnd;
 
 class CFolderTree : public CFreeDoc {
@@ -51,6 +51,9 @@ public:
     // The same scan with a dialog of the caller's (null: no progress, no cancel and no hold
     // at the end). The dialog's window is destroyed when the scan ends.
     bool Open(const std::string& path, bool addFreeSpace, CWnd* parent, CFolderDialog* dialog);
+    // The scan alone, told to `observer` (may be null), without a window of its own: the
+    // same result as Open.
+    bool Scan(const std::string& path, bool addFreeSpace, CScanObserver* observer);
     // Sets `clusterSize`, `totalBytes`, `freeBytes` and `usedBytes` from the volume of `path`;
     // all 0 when the volume cannot be queried.
     void ReadVolumeSizes(const std::string& path);
@@ -106,11 +109,12 @@ public:
     // The scan file the tree was read from ("standard input" for "-"); empty for a tree
     // scanned here.
     std::string scanFileName;
-    // Told every 200 ms of a scan without a dialog (the export without a window): the files
-    // and folders found so far and the path of the folder being read. May be empty.
-    std::function<void(std::uint64_t files, std::uint64_t folders, const char* path,
-                       std::uint32_t length)>
-        scanProgress;
+
+private:
+    // Walks the folder at `path` (on one thread or several, as its disk is best read) into a
+    // new record whose names are in this tree's arena, counting into `state` and adding to
+    // scannedBytes; null (scannedBytes as before) when cancelled.
+    FolderNode* WalkInto(const std::string& path, CScanObserver* observer, WalkState& state);
 };
 
 // Marks every record of the tree below `root` (may be null) as keeping its names in `arena`.

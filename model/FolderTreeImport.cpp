@@ -1,12 +1,13 @@
-// Reading a scan file into the folder tree: the reader's folders and entries become FolderNode
-// records under the rules of a scan (the size rule, the counts, each folder sorted once its
-// entries are in), built apart from the shown tree, which they replace only once the whole
-// file has been read without a fault.
+// Reading a scan file into the folder tree: the reader's folders and entries go to the tree
+// builder, which makes the records under the rules of a scan (the size rule, the counts, each
+// folder sorted once its entries are in), apart from the shown tree, which they replace only
+// once the whole file has been read without a fault.
 #include "model/FolderDialog.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "model/ScanFileLinks.h"
 #include "model/ScanFileReader.h"
+#include "model/TreeBuilder.h"
 #include "platform/Clock.h"
 #include "platform/InputFile.h"
 #include "platform/Wnd.h"
@@ -30,87 +31,64 @@ constexpr std::uint32_t kReportMs = 200;
 // in a call to a hung network file system that nothing can interrupt).
 constexpr std::uint32_t kCancelGraceMs = 100;
 
-// A file's size by the scan's rule, `dsize` being its allocated space (the writer leaves it out
-// when it is 0, so no entry tells a file system without block counts); an entry that was not
-// scanned is empty.
-std::uint64_t ImportedSize(const ScanFileEntry& entry) {
-    if (entry.excluded)
-        return 0;
-    return RecordedSizeOfBytes(entry.asize, entry.dsize, entry.nlink, 0);
-}
-
-// The counts so far of an import that runs on a worker.
-struct ImportProgress {
-    std::atomic<std::uint64_t> files{0};
-    std::atomic<std::uint64_t> folders{0};
-};
-
-// Builds the records of one file; owns them (and their names) until they are taken.
+// Hands the reader's folders and entries to the tree builder; owns the records (and their
+// names) until they are taken. Another thread may follow the counts of the builder's lane.
 class TreeBuilder : public CScanFileReader::Sink {
 public:
+    // `dsize` is the allocated space (the writer leaves it out when it is 0, so no entry tells
+    // a file system without block counts): no clusters.
+    TreeBuilder() : builder(&names, 0, false) {}
     ~TreeBuilder() override { delete root; }
 
     const char* BeginFolder(const ScanFileEntry& folder) override {
-        auto* node = new FolderNode;
-        node->nameArena = &names;
         if (open.empty()) {
-            root = node;
+            root = builder.NewRecord();
             rootPath = folder.name;
-        } else {
-            // Entered now at size 0; EndFolder puts in its total, before the parent is sorted.
-            open.back()->AddFolder(folder.name.data(),
-                                   static_cast<std::uint32_t>(folder.name.size()), node, false);
-            ++folderCount;
-            if (progress != nullptr)
-                progress->folders.store(folderCount, std::memory_order_relaxed);
+            open.push_back(root);
+            devices.push_back(folder.hasDev ? folder.dev : 0);
+            return nullptr;
         }
-        devices.push_back(folder.hasDev ? folder.dev : devices.empty() ? 0 : devices.back());
-        open.push_back(node);
+        CTreeBuilder::Entry entry = builder.Folder(builder.LaneAt(0), folder.name.data(),
+                                                   static_cast<std::uint32_t>(folder.name.size()));
+        CTreeBuilder::Place(open.back(), entry);
+        open.push_back(entry.child);
+        devices.push_back(folder.hasDev ? folder.dev : devices.back());
         return nullptr;
     }
 
     const char* AddEntry(const ScanFileEntry& entry) override {
-        FolderNode* folder = open.back();
-        std::uint64_t size = ImportedSize(entry);
+        CTreeBuilder::Lane& lane = builder.LaneAt(0);
+        const auto length = static_cast<std::uint32_t>(entry.name.size());
+        // An entry that was not scanned is empty.
+        CTreeBuilder::Entry file = entry.excluded
+                                       ? builder.File(lane, entry.name.data(), length, 0, 0, 1)
+                                       : builder.File(lane, entry.name.data(), length, entry.asize,
+                                                      entry.dsize, entry.nlink);
         // Every folder's total is part of this sum, so no other sum can pass 2^64 either.
-        if (scannedBytes + size < scannedBytes)
+        if (lane.bytes.load(std::memory_order_relaxed) < file.size)
             return kTooLarge;
-        folder->AddFile(nullptr, entry.name.data(), static_cast<std::uint32_t>(entry.name.size()),
-                        size, false);
-        links.Note(folder, entry, entry.hasDev ? entry.dev : devices.back());
-        scannedBytes += size;
-        ++fileCount;
-        if (progress != nullptr)
-            progress->files.store(fileCount, std::memory_order_relaxed);
+        CTreeBuilder::Place(open.back(), file);
+        links.Note(open.back(), entry, entry.hasDev ? entry.dev : devices.back());
         return nullptr;
     }
 
     const char* EndFolder() override {
-        FolderNode* node = open.back();
+        CTreeBuilder::Complete(open.back());
         open.pop_back();
         devices.pop_back();
-        node->SortBySize();
-        node->Trim();
-        if (open.empty())
-            return nullptr;
-        FolderNode* parent = open.back();
-        std::uint64_t size = node->TotalSize();
-        parent->sizes[node->indexInParent] = size;
-        parent->foldersSize += size;
         return nullptr;
     }
 
+    // Where the records say their names are until the tree takes them.
+    NameArena names;
+    CTreeBuilder builder;
     FolderNode* root = nullptr;
     std::string rootPath;
-    NameArena names;
-    std::uint64_t fileCount = 0;
-    std::uint64_t folderCount = 0;
-    std::uint64_t scannedBytes = 0;
     // The scan's time the file gives, in milliseconds; 0 for none.
     std::int64_t scanTimeMs = 0;
     CScanFileLinks links;
-    // Where another thread follows the reading; may be null.
-    ImportProgress* progress = nullptr;
+    // The bytes the hard links' shares took off the builder's sum.
+    std::uint64_t sharedBytes = 0;
 
 private:
     // The folders begun and not yet ended, the root first, and the device of each.
@@ -141,7 +119,7 @@ bool ReadInto(TreeBuilder& builder, const std::string& fileName,
         return false;
     }
     // As the entries were sized: the file's allocated space, no clusters.
-    builder.scannedBytes -= builder.links.Share(builder.root, reader.ProgramName() == "gdu", 0);
+    builder.sharedBytes = builder.links.Share(builder.root, reader.ProgramName() == "gdu", 0);
     if (reader.Timestamp() <= static_cast<std::uint64_t>(INT64_MAX / 1000))
         builder.scanTimeMs = static_cast<std::int64_t>(reader.Timestamp() * 1000);
     return true;
@@ -154,7 +132,6 @@ struct ImportJob {
     std::string fileName;
     CInputFile input;
     TreeBuilder builder;
-    ImportProgress progress;
     std::string error;
     bool read = false;
     std::mutex lock;
@@ -177,20 +154,14 @@ struct ImportJob {
     }
 };
 
+// The dialog follows the reading as it follows a scan; its bar shows the share of the file
+// read.
 void ShowProgress(CFolderDialog* dialog, ImportJob& job, CFolderTree& bar) {
-    auto files = static_cast<std::int32_t>(job.progress.files.load(std::memory_order_relaxed));
-    auto folders = static_cast<std::int32_t>(job.progress.folders.load(std::memory_order_relaxed));
-    if (files != dialog->filesFound) {
-        dialog->filesFound = files;
-        dialog->filesChanged = 1;
-    }
-    if (folders != dialog->foldersFound) {
-        dialog->foldersFound = folders;
-        dialog->foldersChanged = 1;
-    }
+    ScanProgress progress;
+    job.builder.builder.Totals(progress.files, progress.folders, progress.bytes);
     bar.scannedBytes = job.input.BytesRead();
     bar.usedBytes = job.input.FileSize();
-    dialog->Update(&bar);
+    dialog->OnScanProgress(&bar, progress);
 }
 
 // The tree read replaces the one `tree` holds.
@@ -198,7 +169,8 @@ void TakeImported(CFolderTree& tree, TreeBuilder& builder, const std::string& fi
     delete tree.root;
     tree.root = builder.root;
     builder.root = nullptr;
-    tree.nameStore.Swap(builder.names);
+    tree.nameStore.Release();
+    builder.builder.AdoptNames(tree.nameStore);
     SetNameArena(tree.root, &tree.nameStore);
     tree.freeSpaceName = nullptr;
     tree.rootPath = builder.rootPath;
@@ -206,9 +178,8 @@ void TakeImported(CFolderTree& tree, TreeBuilder& builder, const std::string& fi
     tree.clusterSize = kImportClusterSize;
     tree.totalBytes = tree.usedBytes = tree.root->TotalSize();
     tree.freeBytes = 0;
-    tree.fileCount = builder.fileCount;
-    tree.folderCount = builder.folderCount;
-    tree.scannedBytes = builder.scannedBytes;
+    builder.builder.Totals(tree.fileCount, tree.folderCount, tree.scannedBytes);
+    tree.scannedBytes -= builder.sharedBytes;
     tree.scanTimeMs = builder.scanTimeMs;
 }
 } // namespace
@@ -239,10 +210,11 @@ bool CFolderTree::Import(const std::string& path, std::string& error, CWnd* pare
     job->fileName = ShownFileName(path);
     dialog->CreateModeless(parent);
     dialog->Reset();
-    dialog->folderPath = job->fileName;
-    dialog->pathChanged = 1;
     CFolderTree bar;
-    dialog->Update(&bar);
+    ScanProgress named;
+    named.path = job->fileName;
+    named.pathChanged = true;
+    dialog->OnScanProgress(&bar, named);
     std::thread worker;
     try {
         worker = std::thread([job] { job->Run(); });

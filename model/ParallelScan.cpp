@@ -1,15 +1,15 @@
 #include "model/ParallelScan.h"
 
-#include "model/FolderDialog.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "model/NameArena.h"
+#include "model/ScanMonitor.h"
+#include "model/TreeBuilder.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ScanThreads.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -22,8 +22,6 @@
 namespace {
 constexpr std::uint32_t kReportMs = 200;
 constexpr const char* kWorkerName = "qm-scan";
-// How long the user-interface thread waits between turns of running the queued events.
-constexpr std::uint32_t kPollMs = 10;
 // How often the user-interface thread looks whether the workers wait on the disk.
 constexpr std::uint32_t kSampleMs = 20;
 // More workers start when at least a quarter of them wait on the disk at two looks in a row.
@@ -33,26 +31,14 @@ constexpr std::uint32_t kWaitingLooks = 2;
 // piece itself: keeps the listing buffers of a huge folder from piling up.
 constexpr std::uint32_t kPiecesPerWorker = 2;
 
-std::function<void()>& TaskHook() {
-    static std::function<void()> hook;
-    return hook;
-}
-
 bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// One entry of a sized piece, before it joins its folder's record.
-struct PieceEntry {
-    char* name;
-    std::uint64_t size;
-    FolderNode* child;
-};
-
 // A piece of a large folder's listing and, once sized, its entries in listing order.
 struct Piece {
     std::unique_ptr<CDirectorySearch::Batch> batch{new CDirectorySearch::Batch};
-    std::vector<PieceEntry> entries;
+    std::vector<CTreeBuilder::Entry> entries;
 };
 
 // A folder of the walk from the moment its parent lists it until its record is complete.
@@ -80,14 +66,11 @@ struct Task {
     Piece* piece;
 };
 
-// What one worker owns; counters are read by the user-interface thread as it reports.
+// What one worker owns: its lane of the builder (its names and counts) and its thread.
 struct alignas(64) Worker {
-    NameArena names;
+    CTreeBuilder::Lane* lane = nullptr;
     // The worker's thread in the kernel (0 until it runs).
     std::atomic<std::uint32_t> threadId{0};
-    std::atomic<std::uint64_t> files{0};
-    std::atomic<std::uint64_t> folders{0};
-    std::atomic<std::uint64_t> bytes{0};
 };
 } // namespace
 
@@ -98,22 +81,15 @@ struct CParallelScan::Shared {
     std::uint32_t mostThreads = 1;
     std::uint64_t clusterSize;
     bool nameRule;
-    std::atomic<bool> cancelled{false};
-    // Set with `cancelled` when a folder could not be opened for want of a descriptor.
+    std::unique_ptr<CTreeBuilder> builder;
+    CScanMonitor monitor;
+    // Set with the monitor's cancel when a folder could not be opened for want of a descriptor.
     std::atomic<bool> outOfDescriptors{false};
 
     std::mutex lock;
     std::condition_variable wake;
-    std::condition_variable finishedSignal;
     std::vector<Task> tasks;
     bool finished = false;
-
-    // The dialog asks for the path of a folder being read; the next worker to open one writes
-    // it here.
-    std::atomic<bool> wantPath{false};
-    std::mutex pathLock;
-    std::string path;
-    bool pathFresh = false;
     std::string rootPath;
 
     std::unique_ptr<Worker[]> workers;
@@ -134,12 +110,11 @@ struct CParallelScan::Shared {
     // Stops the walk for want of descriptors (a folder left unread would make the tree wrong).
     void GiveUp() {
         outOfDescriptors.store(true);
-        cancelled.store(true);
+        monitor.Cancel();
     }
     void PieceDone(Job& job);
     void Complete(Job* job);
     void PublishPath(const Job& job);
-    void Totals(std::uint64_t& files, std::uint64_t& folders, std::uint64_t& bytes) const;
 };
 
 CParallelScan::CParallelScan(CFolderTree* tree, std::uint32_t threads, std::uint64_t clusterSize,
@@ -169,10 +144,6 @@ std::uint32_t CParallelScan::WorkersUsed() const {
     return m_shared->threads.load();
 }
 
-void CParallelScan::SetTaskHookForTesting(std::function<void()> hook) {
-    TaskHook() = std::move(hook);
-}
-
 void CParallelScan::Shared::WorkerLoop(Worker& worker) {
     for (;;) {
         Task task{};
@@ -184,8 +155,7 @@ void CParallelScan::Shared::WorkerLoop(Worker& worker) {
             task = tasks.back();
             tasks.pop_back();
         }
-        if (TaskHook())
-            TaskHook()();
+        CScanMonitor::RunHook();
         if (task.piece == nullptr)
             OpenAndList(worker, *task.job);
         else
@@ -199,7 +169,7 @@ void CParallelScan::Shared::ReleaseSearch(Job& job) {
 }
 
 void CParallelScan::Shared::PublishPath(const Job& job) {
-    if (!wantPath.load(std::memory_order_relaxed) || !wantPath.exchange(false))
+    if (!monitor.WantsPath() || !monitor.TakeRequest())
         return;
     // The folders above a folder being read stay until it is complete.
     std::vector<const Job*> chain;
@@ -210,16 +180,14 @@ void CParallelScan::Shared::PublishPath(const Job& job) {
         text += (*it)->name;
         text += '/';
     }
-    std::lock_guard<std::mutex> hold(pathLock);
-    path = std::move(text);
-    pathFresh = true;
+    monitor.GivePath(std::move(text));
 }
 
 void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
     if (job.parent != nullptr) {
         // Opened below its parent however long its path, as the one-thread walk does.
-        if (!cancelled.load(std::memory_order_relaxed) &&
-            !job.search.OpenChild(job.parent->search, job.name) && job.search.RanOutOfDescriptors())
+        if (!monitor.Cancelled() && !job.search.OpenChild(job.parent->search, job.name) &&
+            job.search.RanOutOfDescriptors())
             GiveUp();
         ReleaseSearch(*job.parent);
     }
@@ -227,10 +195,9 @@ void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
 
     // Most folders are read in one piece: sized straight into the record.
     auto* first = new Piece;
-    if (!cancelled.load(std::memory_order_relaxed) && job.search.ReadBatch(*first->batch)) {
+    if (!monitor.Cancelled() && job.search.ReadBatch(*first->batch)) {
         auto* next = new Piece;
-        bool more =
-            !cancelled.load(std::memory_order_relaxed) && job.search.ReadBatch(*next->batch);
+        bool more = !monitor.Cancelled() && job.search.ReadBatch(*next->batch);
         if (!more) {
             delete next;
             SizeBatch(worker, job, *first->batch, nullptr);
@@ -240,8 +207,7 @@ void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
             for (;;) {
                 AddPiece(worker, job, next);
                 next = new Piece;
-                if (cancelled.load(std::memory_order_relaxed) ||
-                    !job.search.ReadBatch(*next->batch))
+                if (monitor.Cancelled() || !job.search.ReadBatch(*next->batch))
                     break;
             }
             delete next;
@@ -274,31 +240,22 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
                                       Piece* piece) {
     CDirectorySearch::ListedItem listed;
     DirectoryItem item;
-    std::uint64_t files = 0;
-    std::uint64_t folders = 0;
-    std::uint64_t bytes = 0;
+    CTreeBuilder::Lane& lane = *worker.lane;
     while (batch.Next(listed)) {
-        if (cancelled.load(std::memory_order_relaxed))
+        if (monitor.Cancelled())
             break;
         if (!job.search.SizeListed(listed, item))
             continue;
-        char* stored = nullptr;
-        std::uint64_t size = 0;
-        FolderNode* child = nullptr;
+        CTreeBuilder::Entry entry;
         if (!item.isFolder) {
-            ++files;
-            size = RecordedSize(item.size, item.blocks, item.links, clusterSize);
-            bytes += size;
-            stored = worker.names.Copy(item.name, item.length, nameRule);
+            entry = builder->File(lane, item.name, item.length, item.size,
+                                  CTreeBuilder::BlocksInBytes(item.blocks), item.links);
         } else if (!IsDotOrDotDot(item.name)) {
-            ++folders;
-            stored = worker.names.Copy(item.name, item.length, nameRule);
-            child = new FolderNode;
-            child->nameArena = &tree->nameStore;
+            entry = builder->Folder(lane, item.name, item.length);
             auto* found = new Job;
-            found->node = child;
+            found->node = entry.child;
             found->parent = &job;
-            found->name = stored;
+            found->name = entry.name;
             if (nameRule) {
                 found->ownName.reset(new char[item.length + 1]);
                 std::memcpy(found->ownName.get(), item.name, item.length + 1);
@@ -312,13 +269,10 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
             continue;
         }
         if (piece != nullptr)
-            piece->entries.push_back(PieceEntry{stored, size, child});
+            piece->entries.push_back(entry);
         else
-            job.node->AddStored(stored, size, child);
+            CTreeBuilder::Place(job.node, entry);
     }
-    worker.files.fetch_add(files, std::memory_order_relaxed);
-    worker.folders.fetch_add(folders, std::memory_order_relaxed);
-    worker.bytes.fetch_add(bytes, std::memory_order_relaxed);
 }
 
 void CParallelScan::Shared::PieceDone(Job& job) {
@@ -331,8 +285,8 @@ void CParallelScan::Shared::PieceDone(Job& job) {
     if (total > 0)
         job.node->Reserve(static_cast<std::uint32_t>(job.node->count + total));
     for (Piece* piece : job.pieces) {
-        for (const PieceEntry& e : piece->entries)
-            job.node->AddStored(e.name, e.size, e.child);
+        for (const CTreeBuilder::Entry& e : piece->entries)
+            CTreeBuilder::Place(job.node, e);
         delete piece;
     }
     job.pieces.clear();
@@ -345,11 +299,7 @@ void CParallelScan::Shared::Complete(Job* job) {
     while (job != nullptr) {
         if (job->pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        FolderNode* node = job->node;
-        node->SumSubfolders();
-        if (!cancelled.load(std::memory_order_relaxed))
-            node->SortBySize();
-        node->Trim();
+        CTreeBuilder::Complete(job->node, !monitor.Cancelled());
         Job* parent = job->parent;
         if (parent == nullptr) {
             {
@@ -357,7 +307,7 @@ void CParallelScan::Shared::Complete(Job* job) {
                 finished = true;
             }
             wake.notify_all();
-            finishedSignal.notify_all();
+            monitor.Finish();
             return; // the root job belongs to Run
         }
         delete job;
@@ -365,46 +315,14 @@ void CParallelScan::Shared::Complete(Job* job) {
     }
 }
 
-void CParallelScan::Shared::Totals(std::uint64_t& files, std::uint64_t& folders,
-                                   std::uint64_t& bytes) const {
-    files = folders = bytes = 0;
-    for (std::uint32_t i = 0; i < mostThreads; ++i) {
-        files += workers[i].files.load(std::memory_order_relaxed);
-        folders += workers[i].folders.load(std::memory_order_relaxed);
-        bytes += workers[i].bytes.load(std::memory_order_relaxed);
-    }
-}
-
-namespace {
-// The dialog's counters and path from the walk so far, then its throttled update.
-void Report(CFolderDialog* dialog, CFolderTree* tree, std::uint64_t files, std::uint64_t folders,
-            std::uint64_t bytes) {
-    tree->scannedBytes = bytes;
-    auto shownFiles = static_cast<std::int32_t>(files);
-    auto shownFolders = static_cast<std::int32_t>(folders);
-    if (shownFiles != dialog->filesFound) {
-        dialog->filesFound = shownFiles;
-        dialog->filesChanged = 1;
-    }
-    if (shownFolders != dialog->foldersFound) {
-        dialog->foldersFound = shownFolders;
-        dialog->foldersChanged = 1;
-    }
-    dialog->Update(tree);
-}
-} // namespace
-
-bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialog,
+bool CParallelScan::Run(FolderNode* root, const char* path, CScanObserver* observer,
                         WalkState& state) {
     Shared& s = *m_shared;
+    if (root->nameArena == nullptr)
+        root->nameArena = &s.tree->nameStore;
     const std::uint64_t bytesBefore = s.tree->scannedBytes;
     std::string full;
     const bool known = CDirectorySearch::FullPath(path, full);
-    if (dialog != nullptr) {
-        dialog->folderPath = full;
-        dialog->pathChanged = 1;
-        dialog->Update(s.tree);
-    }
     s.rootPath = full;
     if (s.rootPath.empty() || s.rootPath.back() != '/')
         s.rootPath += '/';
@@ -415,9 +333,11 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
     if (known && !rootJob->search.OpenRoot(s.rootPath.c_str()) &&
         rootJob->search.RanOutOfDescriptors())
         s.GiveUp();
+    s.builder.reset(new CTreeBuilder(root->nameArena, s.clusterSize, s.nameRule, s.mostThreads));
     s.workers.reset(new Worker[s.mostThreads]);
+    for (std::uint32_t i = 0; i < s.mostThreads; ++i)
+        s.workers[i].lane = &s.builder->LaneAt(i);
     s.tasks.push_back(Task{rootJob, nullptr});
-    s.wantPath.store(true);
 
     std::vector<std::thread> threads;
     auto start = [&s, &threads](std::uint32_t count) {
@@ -463,73 +383,31 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CFolderDialog* dialo
         }
     };
 
-    // Events first at each turn: even the shortest walk lets the queued ones run once, as the
-    // one-thread walk does at its first item. With a dialog the window answers within a few
-    // milliseconds; without one, queued events run every 200 ms.
+    // The window's thread samples the workers at each turn of its watch while they may grow.
     const bool mayGrow = s.mostThreads > s.threads.load();
-    const std::uint32_t pollMs = dialog != nullptr ? kPollMs : mayGrow ? kSampleMs : kReportMs;
     std::uint32_t lastSample = GetTickCount();
-    std::uint32_t lastReport = GetTickCount();
-    // Without a dialog the tree's own progress function (if any) is told instead.
-    const bool reports = dialog != nullptr || s.tree->scanProgress;
-    std::string shownPath = s.rootPath;
-    for (;;) {
-        PumpMessages();
-        if (dialog != nullptr && dialog->cancelled)
-            s.cancelled.store(true);
+    auto eachTurn = [&] {
         std::uint32_t now = GetTickCount();
         if (mayGrow && now - lastSample >= kSampleMs) {
             lastSample = now;
             lookAtWorkers();
         }
-        if (reports && now - lastReport > kReportMs) {
-            lastReport = now;
-            bool fresh = false;
-            {
-                std::lock_guard<std::mutex> hold(s.pathLock);
-                if (s.pathFresh) {
-                    shownPath = s.path;
-                    fresh = true;
-                    s.pathFresh = false;
-                }
-            }
-            s.wantPath.store(true);
-            std::uint64_t files, folders, bytes;
-            s.Totals(files, folders, bytes);
-            if (dialog == nullptr) {
-                s.tree->scanProgress(files, folders, shownPath.data(),
-                                     static_cast<std::uint32_t>(shownPath.size()));
-            } else {
-                if (fresh) {
-                    dialog->folderPath = shownPath;
-                    dialog->pathChanged = 1;
-                }
-                Report(dialog, s.tree, files, folders, bytesBefore + bytes);
-            }
-        }
-        std::unique_lock<std::mutex> hold(s.lock);
-        if (s.finishedSignal.wait_for(hold, std::chrono::milliseconds(pollMs),
-                                      [&s] { return s.finished; }))
-            break;
-    }
+    };
+    s.monitor.Watch(observer, s.tree, *s.builder, bytesBefore, s.rootPath, eachTurn,
+                    mayGrow ? kSampleMs : kReportMs);
     for (std::thread& t : threads)
         t.join();
     delete rootJob;
 
     std::uint64_t files, folders, bytes;
-    s.Totals(files, folders, bytes);
+    s.builder->Totals(files, folders, bytes);
     state.filesFound += files;
     state.foldersFound += folders;
-    for (std::uint32_t i = 0; i < s.mostThreads; ++i)
-        s.tree->nameStore.Adopt(s.workers[i].names);
-    s.workers.reset();
-    bool cancelled = s.cancelled.load() || (dialog != nullptr && dialog->cancelled);
-    if (dialog != nullptr && !cancelled) {
-        // The walk ends where it began.
-        dialog->folderPath = s.rootPath;
-        dialog->pathChanged = 1;
-        Report(dialog, s.tree, files, folders, bytesBefore + bytes);
-    }
     s.tree->scannedBytes = bytesBefore + bytes;
-    return !cancelled;
+    s.workers.reset();
+    // A cancelled walk's names go with its builder.
+    if (s.monitor.WasCancelled())
+        return false;
+    s.builder->AdoptNames(s.tree->nameStore);
+    return true;
 }

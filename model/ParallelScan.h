@@ -1,5 +1,5 @@
 // CParallelScan: the drive scan's walk on several worker threads, giving the very tree the
-// one-thread walk (FolderNode::ScanFolder) gives: the same entries, names, sizes and counts,
+// one-thread walk (CSerialScan) gives: the same entries, names, sizes and counts,
 // each folder in listing order before its sort, so equal sizes keep the listing's order.
 //
 // Workers take folders from one shared stack, open each relative to its parent, list it and
@@ -13,17 +13,16 @@
 // (a cold cache), starts more, up to the most it is allowed (AllowWorkers): waiting workers leave
 // the processors idle, and more requests in flight keep the disk busy.
 //
-// The calling (user-interface) thread keeps the window system running meanwhile, reports to
-// the progress dialog every 200 ms (a folder being read, the counts, the bytes found) and
-// passes the dialog's Cancel on to the workers, which stop at their next item. Every worker
-// has ended when Run returns, cancelled or not. Workers are threads named "qm-scan".
+// The workers read; the tree builder makes the records, one lane per worker. The calling
+// (window) thread keeps the window system running meanwhile and tells the observer
+// (CScanMonitor::Watch), whose Cancel stops the workers at their next item. Every worker has
+// ended when Run returns, cancelled or not. Workers are threads named "qm-scan".
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
-class CFolderDialog;
 class CFolderTree;
+class CScanObserver;
 struct FolderNode;
 struct WalkState;
 
@@ -38,11 +37,11 @@ public:
     CParallelScan& operator=(const CParallelScan&) = delete;
     ~CParallelScan();
 
-    // Fills `root` (an empty record of the tree, its names in the tree's arena) from the folder
-    // at `path`, counts into `state` and sets the tree's scannedBytes, with progress in
-    // `dialog` (may be null). True unless cancelled; a cancelled walk still leaves a sound,
-    // partial tree below `root` for the caller to destroy.
-    bool Run(FolderNode* root, const char* path, CFolderDialog* dialog, WalkState& state);
+    // Fills `root` (an empty record of the tree; its names stay in the tree's arena) from the
+    // folder at `path`, counts into `state` and adds to the tree's scannedBytes, with progress
+    // to `observer` (may be null). True unless cancelled; a cancelled walk still leaves a
+    // sound, partial tree below `root` for the caller to destroy. Once per object.
+    bool Run(FolderNode* root, const char* path, CScanObserver* observer, WalkState& state);
     // True when Run stopped because the process ran out of descriptors (many folders open at
     // once on many threads, under a low open-file limit): its tree is not whole, and the
     // one-thread walk, which needs few descriptors, is to scan instead.
@@ -52,10 +51,6 @@ public:
     void AllowWorkers(std::uint32_t most);
     // The most workers the last Run had at once.
     std::uint32_t WorkersUsed() const;
-
-    // Tests hold a worker at a chosen moment: the function runs on the worker before each of
-    // its tasks. An empty function removes it.
-    static void SetTaskHookForTesting(std::function<void()> hook);
 
 private:
     struct Shared;

@@ -190,13 +190,18 @@ TEST_F(FolderDialogTest, BarComparesFoundWithUsedBytes) {
     EXPECT_EQ(BarPos(), 4096);
 }
 
-TEST_F(FolderDialogTest, CountersShowAsSignedDecimals) {
-    dlg.filesFound = 1234567;
-    dlg.foldersFound = -2;
-    dlg.filesChanged = dlg.foldersChanged = 1;
-    UpdateAfter(250);
-    EXPECT_EQ(Text(1002), "1234567");
-    EXPECT_EQ(Text(1003), "-2");
+// The counters are 64-bit: a tree of more than 2^31 or 2^32 entries shows its real count.
+TEST_F(FolderDialogTest, CountersShowPast32Bits) {
+    const std::uint64_t counts[] = {1234567, 2147483648ULL, 4294967301ULL, 18446744073709551615ULL};
+    for (std::uint64_t n : counts) {
+        ScanProgress progress;
+        progress.files = n;
+        progress.folders = n - 1;
+        dlg.OnScanProgress(nullptr, progress);
+        UpdateAfter(250);
+        EXPECT_EQ(Text(1002), std::to_string(n));
+        EXPECT_EQ(Text(1003), std::to_string(n - 1));
+    }
 }
 
 TEST_F(FolderDialogTest, FinalDisplayShowsEverythingWhetherFlaggedOrNot) {

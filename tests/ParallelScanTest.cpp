@@ -5,6 +5,7 @@
 #include "model/ParallelScan.h"
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
+#include "model/ScanMonitor.h"
 #include "platform/ScanThreads.h"
 #include "platform/Wnd.h"
 #include "tests/ScanFixture.h"
@@ -256,13 +257,13 @@ TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
     CancelDuringWalk dialog;
     // The second task waits for the Cancel, so the walk is still going when it comes.
     std::atomic<int> tasks{0};
-    CParallelScan::SetTaskHookForTesting([&] {
+    CScanMonitor::SetHookForTesting([&] {
         if (tasks.fetch_add(1) == 1)
             while (!dialog.pressed.load())
                 std::this_thread::yield();
     });
     EXPECT_FALSE(tree.Open(f.dir, true, nullptr, &dialog));
-    CParallelScan::SetTaskHookForTesting({});
+    CScanMonitor::SetHookForTesting({});
     EXPECT_TRUE(dialog.pressed.load());
     EXPECT_EQ(tree.root, nullptr);
     EXPECT_TRUE(tree.rootPath.empty());
@@ -318,13 +319,13 @@ TEST(ParallelScan, ClosingTheMainWindowEndsTheScan) {
         dialog.main = &main;
         CFolderTree tree;
         std::atomic<int> tasks{0};
-        CParallelScan::SetTaskHookForTesting([&] {
+        CScanMonitor::SetHookForTesting([&] {
             if (tasks.fetch_add(1) == 1)
                 while (!dialog.closed.load())
                     std::this_thread::yield();
         });
         EXPECT_FALSE(tree.Open(f.dir, true, &main, &dialog)) << threads;
-        CParallelScan::SetTaskHookForTesting({});
+        CScanMonitor::SetHookForTesting({});
         EXPECT_FALSE(main.IsWindow()) << threads;
         EXPECT_FALSE(dialog.IsWindow()) << threads;
         EXPECT_EQ(tree.root, nullptr) << threads;

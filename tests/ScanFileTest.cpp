@@ -4,9 +4,9 @@
 #include "app/CommandLine.h"
 #include "app/ScanExport.h"
 #include "model/FolderTree.h"
-#include "model/ParallelScan.h"
 #include "model/ScanFileReader.h"
 #include "model/ScanFileWriter.h"
+#include "model/ScanMonitor.h"
 #include "platform/Volume.h"
 #include "tests/ScanFixture.h"
 #include "view/FormatSize.h"
@@ -603,7 +603,7 @@ TEST(ScanFile, ExportThatDoesNotCompleteLeavesTheOldFile) {
             const int err = open(out.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, STDERR_FILENO);
             ScanThreads threads("2");
-            CParallelScan::SetTaskHookForTesting([sig] { raise(sig); });
+            CScanMonitor::SetHookForTesting([sig] { raise(sig); });
             ExportScan(file, f.dir);
             _exit(99);
         }

@@ -3,11 +3,14 @@
 // cancel and rescans.
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
+#include "model/ScanMonitor.h"
+#include "model/SerialScan.h"
 #include "platform/Clock.h"
 #include "platform/DirectoryWalk.h"
 #include "platform/Volume.h"
 #include "tests/ScanFixture.h"
 
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -282,7 +286,7 @@ TEST(Scan, CapitalsRuleOnlyWhenAsked) {
         FolderNode root;
         WalkState state;
         state.nameRule = rule;
-        ASSERT_TRUE(root.ScanFolder(&tree, f.dir.c_str(), 4096, nullptr, state));
+        ASSERT_TRUE(CSerialScan(&tree, 4096, rule).Run(&root, f.dir.c_str(), nullptr, state));
         int folder = Find(&root, rule ? "Windows" : "WINDOWS");
         ASSERT_GE(folder, 0) << rule;
         EXPECT_GE(Find(&root, rule ? "Autoexec.bat" : "AUTOEXEC.BAT"), 0) << rule;
@@ -441,7 +445,7 @@ TEST(Scan, VolumeThatCannotBeQueriedDividesByNothing) {
     MakeFile(f.Path("odd"), 5000);
     FolderNode root;
     WalkState state;
-    ASSERT_TRUE(root.ScanFolder(&tree, f.dir.c_str(), 0, nullptr, state));
+    ASSERT_TRUE(CSerialScan(&tree, 0, false).Run(&root, f.dir.c_str(), nullptr, state));
     ASSERT_EQ(root.count, 1u);
     struct stat st {};
     ASSERT_EQ(stat(f.Path("odd").c_str(), &st), 0);
@@ -453,12 +457,15 @@ struct CancellingDialog : CFolderDialog {
     explicit CancellingDialog(int at) : cancelAt(at) {}
     void Update(CFolderTree* tree) override {
         ++updates;
-        if (updates == cancelAt)
+        if (updates == cancelAt) {
             cancelled = 1;
+            pressed.store(true);
+        }
         CFolderDialog::Update(tree);
     }
     int cancelAt;
     int updates = 0;
+    std::atomic<bool> pressed{false};
 };
 
 TEST(Scan, CancelLeavesTheTreeEmpty) {
@@ -477,11 +484,18 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     std::uint64_t cluster = tree.clusterSize;
     ASSERT_EQ(files, 40u);
 
-    // The fast clock makes every item of the one-thread walk report, so the cancel lands
-    // inside a subfolder (the parallel walk's cancel is tested with the parallel walk).
+    // The walk waits at its first subfolder until the Cancel has come (the parallel walk's
+    // cancel is tested with the parallel walk).
     ScanThreads oneThread("1");
-    CancellingDialog dialog(8);
+    CancellingDialog dialog(3);
+    std::atomic<int> folders{0};
+    CScanMonitor::SetHookForTesting([&] {
+        if (folders.fetch_add(1) == 1)
+            while (!dialog.pressed.load())
+                std::this_thread::yield();
+    });
     EXPECT_FALSE(tree.Open(tree.rootPath, true, nullptr, &dialog));
+    CScanMonitor::SetHookForTesting({});
     // Every level closed its folder on the way out.
     EXPECT_EQ(OpenFolderDescriptors(), descriptors);
     EXPECT_EQ(tree.root, nullptr);
@@ -696,7 +710,7 @@ bool ScanInto(CFolderTree& tree, const std::string& dir, bool standIn) {
     tree.clusterSize = 4096;
     LongNameWalk walk;
     WalkState state;
-    bool done = walk.OpenRoot(dir) && tree.root->WalkFolder(&tree, walk, 4096, nullptr, state);
+    bool done = walk.OpenRoot(dir) && CSerialScan(&tree, 4096, false).Walk(tree.root, walk, state);
     tree.fileCount = state.filesFound;
     tree.folderCount = state.foldersFound;
     return done && walk.Depth() == 0;

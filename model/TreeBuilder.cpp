@@ -1,0 +1,28 @@
+#include "model/TreeBuilder.h"
+
+CTreeBuilder::CTreeBuilder(NameArena* store, std::uint64_t unallocatedCluster, bool nameRule,
+                           std::uint32_t lanes)
+    : m_store(store), m_unallocatedCluster(unallocatedCluster), m_nameRule(nameRule),
+      m_laneCount(lanes == 0 ? 1 : lanes), m_lanes(new Lane[m_laneCount]) {}
+
+void CTreeBuilder::Complete(FolderNode* folder, bool sort) {
+    folder->SumSubfolders();
+    if (sort)
+        folder->SortBySize();
+    folder->Trim();
+}
+
+void CTreeBuilder::Totals(std::uint64_t& files, std::uint64_t& folders,
+                          std::uint64_t& bytes) const {
+    files = folders = bytes = 0;
+    for (std::uint32_t i = 0; i < m_laneCount; ++i) {
+        files += m_lanes[i].files.load(std::memory_order_relaxed);
+        folders += m_lanes[i].folders.load(std::memory_order_relaxed);
+        bytes += m_lanes[i].bytes.load(std::memory_order_relaxed);
+    }
+}
+
+void CTreeBuilder::AdoptNames(NameArena& store) {
+    for (std::uint32_t i = 0; i < m_laneCount; ++i)
+        store.Adopt(m_lanes[i].names);
+}
