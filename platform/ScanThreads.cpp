@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // Where more threads stop helping a warm scan on the benchmark trees: the first count.
@@ -48,6 +49,8 @@ bool StartsWith(const std::string& text, const char* prefix) {
 }
 
 bool RotationalAt(const std::string& sysRoot, std::uint32_t major, std::uint32_t minor, int level);
+bool RotationalOfFile(const std::string& sysRoot, const std::string& mountInfo,
+                      const std::string& path, int level);
 
 // A device's "dev" file holds "major:minor".
 bool RotationalByDevFile(const std::string& sysRoot, const std::string& devFile, int level) {
@@ -97,6 +100,179 @@ bool RotationalAt(const std::string& sysRoot, std::uint32_t major, std::uint32_t
             return rotational;
     }
     return ReadFirstLine(device + "/queue/rotational") == "1";
+}
+
+// One line of the mount table (/proc/self/mountinfo): "36 35 0:45 / /mnt rw - btrfs /dev/sda1
+// rw,space_cache".
+struct MountLine {
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::string mountPoint;
+    std::string type;
+    std::string source;
+    std::string options;
+};
+
+// The table's escapes (\040 for a space, \011, \012, \134) decoded.
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const std::string digits = text.substr(i + 1, 3);
+            if (digits.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool ParseMountLine(const std::string& line, MountLine& mount) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos)
+            end = line.size();
+        if (end > start)
+            fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    std::size_t dash = 6;
+    while (dash < fields.size() && fields[dash] != "-")
+        ++dash;
+    if (dash + 2 >= fields.size() ||
+        std::sscanf(fields[2].c_str(), "%u:%u", &mount.major, &mount.minor) != 2)
+        return false;
+    mount.mountPoint = Unescape(fields[4]);
+    mount.type = fields[dash + 1];
+    mount.source = Unescape(fields[dash + 2]);
+    mount.options = dash + 3 < fields.size() ? Unescape(fields[dash + 3]) : std::string();
+    return true;
+}
+
+// True when `path` is `mountPoint` or lies below it.
+bool Holds(const std::string& mountPoint, const std::string& path) {
+    if (path.compare(0, mountPoint.size(), mountPoint) != 0)
+        return false;
+    return mountPoint == "/" || path.size() == mountPoint.size() || path[mountPoint.size()] == '/';
+}
+
+// The mount of the device major:minor; where no line names it (the subvolumes of btrfs have
+// numbers of their own), the one with the longest mount point that holds `path`.
+bool FindMount(const std::string& mountInfo, const std::string& path, std::uint32_t major,
+               std::uint32_t minor, MountLine& found) {
+    bool byPath = false;
+    std::size_t start = 0;
+    while (start < mountInfo.size()) {
+        std::size_t end = mountInfo.find('\n', start);
+        if (end == std::string::npos)
+            end = mountInfo.size();
+        MountLine mount;
+        if (ParseMountLine(mountInfo.substr(start, end - start), mount)) {
+            if (mount.major == major && mount.minor == minor) {
+                found = mount;
+                return true;
+            }
+            if (Holds(mount.mountPoint, path) &&
+                (!byPath || mount.mountPoint.size() >= found.mountPoint.size())) {
+                found = mount;
+                byPath = true;
+            }
+        }
+        start = end + 1;
+    }
+    return byPath;
+}
+
+// The value of `name=` in a list of mount options, or empty.
+std::string OptionValue(const std::string& options, const char* name) {
+    const std::string key = std::string(name) + "=";
+    std::size_t at = 0;
+    while (at < options.size()) {
+        std::size_t end = options.find(',', at);
+        if (end == std::string::npos)
+            end = options.size();
+        if (options.compare(at, key.size(), key) == 0)
+            return options.substr(at + key.size(), end - at - key.size());
+        at = end + 1;
+    }
+    return {};
+}
+
+// A device named by a mount's source ("/dev/sda1", "/dev/mapper/vg-home", a link in
+// /dev/disk/): its folder in the kernel's device tree by name, or the device the node stands
+// for.
+bool RotationalSource(const std::string& sysRoot, const std::string& source, int level) {
+    if (source.empty() || source[0] != '/')
+        return false; // "tank/home", "overlay": no device
+    char resolved[PATH_MAX];
+    const std::string node = realpath(source.c_str(), resolved) != nullptr ? resolved : source;
+    const std::string name = node.substr(node.rfind('/') + 1);
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (std::sscanf(ReadFirstLine(sysRoot + "/class/block/" + name + "/dev").c_str(), "%u:%u",
+                    &major, &minor) == 2)
+        return RotationalAt(sysRoot, major, minor, level + 1);
+    struct stat st {};
+    if (stat(node.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
+        return RotationalAt(sysRoot, ::major(st.st_rdev), ::minor(st.st_rdev), level + 1);
+    return false;
+}
+
+// A file system without a block device of its own (major 0): btrfs and bcachefs name their
+// devices as the mount's source (bcachefs several, joined by ":"), an overlay the folders it
+// lies over in its options (the upper one, where it writes, else the first lower one). Network
+// and memory file systems, FUSE and ZFS name no device there.
+bool RotationalMount(const std::string& sysRoot, const std::string& mountInfo,
+                     const std::string& path, std::uint32_t major, std::uint32_t minor, int level) {
+    MountLine mount;
+    if (level > kMostLevels || !FindMount(mountInfo, path, major, minor, mount))
+        return false;
+    if (mount.type == "overlay") {
+        std::string below = OptionValue(mount.options, "upperdir");
+        if (below.empty())
+            below = OptionValue(mount.options, "lowerdir");
+        below = below.substr(0, below.find(':'));
+        return !below.empty() && RotationalOfFile(sysRoot, mountInfo, below, level + 1);
+    }
+    std::size_t start = 0;
+    while (start <= mount.source.size()) {
+        std::size_t end = mount.source.find(':', start);
+        if (end == std::string::npos)
+            end = mount.source.size();
+        if (RotationalSource(sysRoot, mount.source.substr(start, end - start), level))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool RotationalOfFile(const std::string& sysRoot, const std::string& mountInfo,
+                      const std::string& path, int level) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    if (::major(st.st_dev) != 0)
+        return RotationalAt(sysRoot, ::major(st.st_dev), ::minor(st.st_dev), level);
+    char resolved[PATH_MAX];
+    const std::string real = realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+    return RotationalMount(sysRoot, mountInfo, real, ::major(st.st_dev), ::minor(st.st_dev), level);
+}
+
+std::string ReadAll(const char* path) {
+    std::string text;
+    if (FILE* file = std::fopen(path, "r")) {
+        char chunk[4096];
+        std::size_t got;
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+            text.append(chunk, got);
+        std::fclose(file);
+    }
+    return text;
 }
 
 std::uint32_t UsableCores() {
@@ -166,11 +342,21 @@ bool IsRotationalDevice(const std::string& sysRoot, std::uint32_t major, std::ui
     return RotationalAt(sysRoot, major, minor, 0);
 }
 
+bool IsRotationalMount(const std::string& sysRoot, const std::string& mountInfo,
+                       const std::string& path, std::uint32_t major, std::uint32_t minor) {
+    return RotationalMount(sysRoot, mountInfo, path, major, minor, 0);
+}
+
 bool IsOnRotationalDisk(const char* path) {
     struct stat st {};
     if (stat(path, &st) != 0)
         return false;
-    return IsRotationalDevice("/sys", ::major(st.st_dev), ::minor(st.st_dev));
+    if (::major(st.st_dev) != 0)
+        return IsRotationalDevice("/sys", ::major(st.st_dev), ::minor(st.st_dev));
+    char resolved[PATH_MAX];
+    const std::string real = realpath(path, resolved) != nullptr ? resolved : path;
+    return IsRotationalMount("/sys", ReadAll("/proc/self/mountinfo"), real, ::major(st.st_dev),
+                             ::minor(st.st_dev));
 }
 
 std::uint32_t MostScanThreads(const char* path) {

@@ -8,8 +8,11 @@
 // device-mapper and software-RAID devices through the devices beneath them, a loop device
 // through the file system of its backing file, and the disk's queue/rotational flag read at the
 // end. Virtual disks of virtual machines (virtio vd*, Xen xvd*) often claim to rotate whatever
-// lies beneath; they count as not rotational, and so does a file system without a block device
-// (network, tmpfs, FUSE) or whose device cannot be followed.
+// lies beneath; they count as not rotational. A file system without a block device of its own
+// (device major 0) is looked up in the mount table: btrfs and bcachefs are on the devices the
+// mount's source names, an overlay on the file system of its upper (or first lower) folder.
+// Network and memory file systems, FUSE, ZFS (whose pool's devices the table does not name)
+// and devices that cannot be followed count as not rotational.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +44,9 @@ bool IsOnRotationalDisk(const char* path);
 // The same for the block device major:minor, with the kernel's device tree mounted at
 // `sysRoot` ("/sys"; tests pass a tree of their own).
 bool IsRotationalDevice(const std::string& sysRoot, std::uint32_t major, std::uint32_t minor);
+// The same for the file system of the device major:minor (major 0) that holds `path` (its real
+// path), by the mount table `mountInfo` (the text of /proc/self/mountinfo): its mount is the
+// one of that device, or where none names it (a btrfs subvolume), the one with the longest
+// mount point above `path`.
+bool IsRotationalMount(const std::string& sysRoot, const std::string& mountInfo,
+                       const std::string& path, std::uint32_t major, std::uint32_t minor);

@@ -371,7 +371,10 @@ TEST(ScanThreads, ChoiceFromCoresDiskAndSetting) {
 // dev/block/MAJOR:MINOR links, as the kernel lays them out. The names tell the kinds; the
 // numbers are made up (above any real major) except for the device of the test's own folder.
 struct DeviceTree {
-    explicit DeviceTree(const std::string& root) : root(root) { MakeAll(root + "/dev/block"); }
+    explicit DeviceTree(const std::string& root) : root(root) {
+        MakeAll(root + "/dev/block");
+        MakeAll(root + "/class/block");
+    }
     // A disk (or any whole device) with its flag; returns its folder.
     std::string Disk(const std::string& name, unsigned major, unsigned minor, bool rotational) {
         std::string dir = root + "/devices/" + name;
@@ -396,6 +399,8 @@ struct DeviceTree {
         std::string id = std::to_string(major) + ":" + std::to_string(minor);
         Write(dir + "/dev", id + "\n");
         ASSERT_EQ(symlink(dir.c_str(), (root + "/dev/block/" + id).c_str()), 0);
+        const std::string name = dir.substr(dir.rfind('/') + 1);
+        ASSERT_EQ(symlink(dir.c_str(), (root + "/class/block/" + name).c_str()), 0);
     }
     static void MakeAll(const std::string& path) {
         ASSERT_EQ(std::system(("mkdir -p '" + path + "'").c_str()), 0);
@@ -462,6 +467,56 @@ TEST(ScanThreads, DiskFoundThroughPartitionsMappersAndLoops) {
              Case{0, 45, false, "no block device (tmpfs, network, FUSE)"},
          })
         EXPECT_EQ(IsRotationalDevice(sys, c.major, c.minor), c.expected) << c.what;
+}
+
+// btrfs, bcachefs, ZFS and overlays have no block device of their own (major 0): their disks
+// are found through the mount table, and a rotating one gets the scan one thread.
+TEST(ScanThreads, FileSystemsWithoutABlockDeviceOfTheirOwnFollowTheirMountsSource) {
+    Fixture f;
+    const std::string sys = f.Path("sys");
+    DeviceTree t(sys);
+    std::string qmsda = t.Disk("qmsda", 4008, 0, true);
+    t.Partition(qmsda, "qmsda1", 4008, 1);
+    std::string qmnvme = t.Disk("qmnvme", 4059, 0, false);
+    t.Partition(qmnvme, "qmnvme1", 4059, 1);
+    // The test's own folder, which the stand-in tree says is a rotating disk, holds the upper
+    // folder of an overlay.
+    struct stat here {};
+    ASSERT_EQ(stat(f.dir.c_str(), &here), 0);
+    t.Disk("here", major(here.st_dev), minor(here.st_dev), true);
+    MakeFolder(f.Path("upper"));
+    const std::string mountInfo =
+        "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+        "28 1 254:0 / / rw,relatime - ext4 /dev/qmnvme1 rw\n"
+        "60 28 0:50 /@home /srv/spinning\\040disk rw,relatime shared:1 - btrfs /dev/qmsda1 "
+        "rw,space_cache=v2,subvolid=257\n"
+        "61 28 0:51 / /srv/flash rw - btrfs /dev/qmnvme1 rw\n"
+        "62 28 0:52 / /srv/both rw - bcachefs /dev/qmnvme1:/dev/qmsda1 rw\n"
+        "63 28 0:53 / /srv/pool rw - zfs tank/home rw,xattr\n"
+        "64 28 0:54 / /srv/over rw - overlay overlay rw,lowerdir=/l1:/l2,upperdir=" +
+        f.Path("upper") +
+        ",workdir=/w\n"
+        "65 28 0:55 / /srv/ram rw - tmpfs tmpfs rw\n";
+    struct Case {
+        const char* path;
+        unsigned minor;
+        bool expected;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{"/srv/spinning disk", 50, true, "btrfs on a rotating partition"},
+             Case{"/srv/spinning disk/sub/volume", 99, true, "a subvolume, by its mount point"},
+             Case{"/srv/flash/x", 51, false, "btrfs on flash"},
+             Case{"/srv/both", 52, true, "bcachefs with a rotating member"},
+             Case{"/srv/pool", 53, false, "ZFS: no device named"},
+             Case{"/srv/over", 54, true, "overlay whose upper folder rotates"},
+             Case{"/srv/ram", 55, false, "tmpfs"},
+             Case{"/srv/flashy", 98, false, "a mount point is not a prefix of a name"},
+         }) {
+        const bool rotational = IsRotationalMount(sys, mountInfo, c.path, 0, c.minor);
+        EXPECT_EQ(rotational, c.expected) << c.what;
+        EXPECT_EQ(ChooseScanThreads(15, rotational, nullptr), c.expected ? 1u : 15u) << c.what;
+    }
 }
 
 } // namespace
