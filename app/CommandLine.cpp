@@ -1,7 +1,8 @@
 #include "app/CommandLine.h"
 
+#include "platform/FolderPath.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <utility>
 
@@ -89,24 +90,6 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
     return true;
 }
 
-// Decodes the %XX escapes; false for a broken escape or an escaped NUL, which no path holds.
-bool PercentDecode(const std::string& text, std::string& decoded) {
-    decoded.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            decoded += text[i];
-            continue;
-        }
-        unsigned int byte = 0;
-        const char* digits = text.data() + i + 1;
-        if (i + 2 >= text.size() ||
-            std::from_chars(digits, digits + 2, byte, 16).ptr != digits + 2 || byte == 0)
-            return false;
-        decoded += static_cast<char>(byte);
-        i += 2;
-    }
-    return true;
-}
 } // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -203,21 +186,5 @@ bool FolderArgumentPath(const std::string& argument, std::string& path, std::str
         path = argument;
         return true;
     }
-    std::string rest = argument.substr(5);
-    if (rest.rfind("//", 0) == 0) {
-        const std::size_t slash = rest.find('/', 2);
-        const std::string host = rest.substr(2, slash == std::string::npos ? slash : slash - 2);
-        if (!host.empty() && !(host.size() == 9 && StartsWithNoCase(host, "localhost"))) {
-            reason = "not a file on this computer";
-            return false;
-        }
-        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-    }
-    if (const std::size_t query = rest.find_first_of("?#"); query != std::string::npos)
-        rest.resize(query);
-    if (rest.empty() || rest[0] != '/' || !PercentDecode(rest, path)) {
-        reason = "not a valid file URI";
-        return false;
-    }
-    return true;
+    return FileUriPath(argument, path, reason);
 }

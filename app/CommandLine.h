@@ -54,6 +54,6 @@ std::string VersionText();
 // The short usage lines that follow a usage error.
 std::string UsageText();
 
-// The local path of a folder argument: the argument itself, or for a "file:" URI its path with
-// the %XX escapes decoded. False (with `reason`) for a URI of another host or an invalid one.
+// The local path of a folder argument: the argument itself, or for a "file:" URI its path as
+// FileUriPath decodes it. False (with `reason`) for a URI of another host or an invalid one.
 bool FolderArgumentPath(const std::string& argument, std::string& path, std::string& reason);

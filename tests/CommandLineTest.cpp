@@ -68,10 +68,12 @@ TEST(CommandLine, FileUrisBecomeLocalPaths) {
         {"relative/dir", "relative/dir"},
         {"file:///home/u/My%20Music", "/home/u/My Music"},
         {"FILE:///tmp", "/tmp"},
-        {"file://localhost/srv/a%2Fb", "/srv/a/b"},
+        {"file://localhost/srv/a%2Fb", nullptr}, // no "/" inside a name
+        {"file://LOCALHOST/srv/x", "/srv/x"},
         {"file:/srv/x", "/srv/x"},
         {"file:///caf%C3%A9%ff", "/caf\xC3\xA9\xFF"}, // bytes, not necessarily UTF-8
-        {"file:///a%23b?query#part", "/a#b"},
+        {"file:///a%23b%3Fc", "/a#b?c"},
+        {"file:///a%23b?query#part", nullptr}, // no fragment in a file's URI
         {"file://server/share", nullptr},
         {"file://localhostile/x", nullptr},
         {"file:///broken%2", nullptr},
