@@ -236,7 +236,8 @@ bool RotationalMount(const std::string& sysRoot, const std::string& mountInfo,
         std::string below = OptionValue(mount.options, "upperdir");
         if (below.empty())
             below = OptionValue(mount.options, "lowerdir");
-        below = below.substr(0, below.find(':'));
+        if (const std::size_t colon = below.find(':'); colon != std::string::npos)
+            below.resize(colon);
         return !below.empty() && RotationalOfFile(sysRoot, mountInfo, below, level + 1);
     }
     std::size_t start = 0;
