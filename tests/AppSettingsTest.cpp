@@ -288,6 +288,19 @@ TEST_F(AppSettingsTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_NE(ReadConf().find(std::string(3000, 'n')), std::string::npos);
 }
 
+// The settings file replaced on a save keeps the mode the user gave it.
+TEST_F(AppSettingsTest, SaveKeepsTheFileMode) {
+    WriteConf("[1.3]\nbias=3\n");
+    ASSERT_EQ(chmod(ConfPath().c_str(), 0600), 0);
+    AppSettings s = Loaded();
+    s.bias = -4;
+    ASSERT_TRUE(s.Save());
+    struct stat st {};
+    ASSERT_EQ(stat(ConfPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(Loaded().bias, -4);
+}
+
 // The new file replaces the old one by a rename: a reader holding the old file (here a hard
 // link to it) never sees a mix of both.
 TEST_F(AppSettingsTest, SaveReplacesTheFileInOneStep) {

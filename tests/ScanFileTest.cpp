@@ -324,9 +324,10 @@ TEST(ScanFile, MarkedNamesWithoutLinkCountsShareTheirSize) {
 
 TEST(ScanFile, ImportAppliesTheScansRules) {
     // Sizes as the allocated space, links sharing a file's size, entries
-    // that were not scanned, unknown fields and later additions to the format passed over.
+    // that were not scanned, unknown fields and later additions to the format passed over;
+    // "\/" is a "/", as JSON allows.
     const std::string text = R"([1,2,{"progname":"x","extra":[1,{"a":[]}]},
-[{"name":"/srv/data","asize":4096,"dsize":4096,"dev":12},
+[{"name":"\/srv\/data","asize":4096,"dsize":4096,"dev":12},
 {"name":"small","asize":5000,"dsize":8192},
 {"name":"sparse","asize":1073741824,"dsize":12288},
 {"name":"no dsize","asize":40960},
@@ -398,6 +399,10 @@ TEST(ScanFile, DamagedFilesAreRefusedWithLineAndReason) {
         {head + "{\"name\":\"\\ud800x\"}]]", "line 3: invalid JSON: a \\u escape is the first "
                                              "half of a pair without the second"},
         {head + "\n\n{\"name\":\"a/b\"}]]", "line 5: the name \"a/b\" holds a \"/\""},
+        {head + "{\"name\":\"a\\/b\"}]]", "line 3: the name \"a/b\" holds a \"/\""},
+        // Lines end in CR LF: each is still one line.
+        {"[1,2,{},\r\n[{\"name\":\"/r\"},\r\n{\"name\":\"a\",\"asize\":01}]]",
+         "line 3: invalid JSON: a number begins with 0"},
         {head + "{\"name\":\"\"}]]", "line 3: an entry has an empty name"},
         {head + "{\"name\":\"..\"}]]", "line 3: an entry is named \"..\""},
         {head + "{\"name\":\"a\\u0000b\"}]]", "line 3: the name \"a\\x00b\" holds a NUL byte"},

@@ -82,6 +82,9 @@ TEST(RecordedSize, SpaceOnDiskSharedAmongLinks) {
           Case{5 * kGiB + 100, 5 * kGiB / 512 + 8, 1, 0, 5 * kGiB + 4096},
           // Sparse: what is allocated, which may be nothing; reserved past the end counts.
           Case{kGiB, 24, 1, 0, 12288}, Case{kGiB, 0, 1, 0, 0}, Case{100, 32, 1, 0, 16384},
+          // Allocated just below, at and just above the size rounded to 4096-byte blocks: the
+          // allocation as it is, in units of 512 bytes.
+          Case{5000, 15, 1, 0, 7680}, Case{5000, 16, 1, 0, 8192}, Case{5000, 17, 1, 0, 8704},
           // Links share, truncated; the share of a sparse file is of its allocated space.
           Case{12288, 24, 3, 0, 4096}, Case{8192, 16, 3, 0, 2730}, Case{kGiB, 8, 2, 0, 2048},
           Case{8192, 16, 0, 0, 8192},

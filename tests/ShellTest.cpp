@@ -184,6 +184,19 @@ TEST_F(ShellOpenTest, FailedStartIsToldWithoutWaitingForIt) {
     }
 }
 
+// An entry directly in "/" has "/" for its folder, not an empty one. (GIO looks the entry up
+// first, so its way would need a file of the test's in "/".)
+TEST_P(ShellOpenTest, EntryInTheRootFolderStartsTheProgramThere) {
+    if (GetParam() == Opener::Gio)
+        GTEST_SKIP() << "GIO needs the entry to exist";
+    InstallStandIn(0, GetParam());
+    const std::string path = "/qm-shell-test-" + std::to_string(getpid()) + ".txt";
+    ASSERT_TRUE(ShellOpen(path));
+    ASSERT_TRUE(WaitForReport());
+    EXPECT_EQ(ReadFile(dir + "/done"), path + std::string(1, '\0'));
+    EXPECT_EQ(ReadFile(dir + "/cwd"), "/\n");
+}
+
 TEST_P(ShellOpenTest, RelativePathsAndTheTestSeam) {
     InstallStandIn(0, GetParam());
     EXPECT_FALSE(ShellOpen("relative/name.txt"));

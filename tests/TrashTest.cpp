@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -91,8 +92,15 @@ TEST_F(Trash, RefusedMovesLeaveEverythingInPlace) {
     std::string reason;
     EXPECT_FALSE(MoveToTrash(dir + "/never-there", &reason));
     EXPECT_NE(reason, "");
+    // A relative path is refused, even where it names a file in the working folder.
     WriteFile(dir + "/relative", "stays");
-    EXPECT_FALSE(MoveToTrash("relative", &reason));
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const bool movedRelative = MoveToTrash("relative", &reason);
+    EXPECT_EQ(chdir(cwd), 0);
+    std::free(cwd);
+    EXPECT_FALSE(movedRelative);
     EXPECT_EQ(ReadFile(dir + "/relative"), "stays");
 
     // The map holds entries whose path is longer than the system's path calls take (the scan
