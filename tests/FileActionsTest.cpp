@@ -151,7 +151,10 @@ TEST_F(FileActions, DeleteOfAFileMovesItToTheTrashAndTheMapClosesTheGap) {
     const Tile* grown = TileOf(x, "small.txt");
     ASSERT_NE(grown, nullptr);
     EXPECT_GT(grown->width * grown->height, smallArea);
+    // Nothing is selected any more: the commands on an entry are grayed.
     EXPECT_EQ(theApp.view->selectedTile, nullptr);
+    EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_RUN_OPEN));
+    EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_DELETE));
 
     const std::optional<Trashed> trashed = FindTrashed(dir + "/X/million.bin");
     ASSERT_TRUE(trashed.has_value());
