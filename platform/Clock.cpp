@@ -11,6 +11,10 @@ std::function<std::uint32_t()>& TickSource() {
     static std::function<std::uint32_t()> source;
     return source;
 }
+std::function<void(std::uint32_t)>& SleepStandIn() {
+    static std::function<void(std::uint32_t)> sleep;
+    return sleep;
+}
 } // namespace
 
 std::uint32_t GetTickCount() {
@@ -22,11 +26,19 @@ std::uint32_t GetTickCount() {
 }
 
 void Sleep(std::uint32_t milliseconds) {
+    if (SleepStandIn()) {
+        SleepStandIn()(milliseconds);
+        return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 void SetTickSourceForTesting(std::function<std::uint32_t()> source) {
     TickSource() = std::move(source);
+}
+
+void SetSleepForTesting(std::function<void(std::uint32_t)> sleep) {
+    SleepStandIn() = std::move(sleep);
 }
 
 void PumpMessages() {

@@ -9,8 +9,10 @@
 std::uint32_t GetTickCount();
 void Sleep(std::uint32_t milliseconds);
 
-// Tests replace the clock; an empty function restores the real one.
+// Tests replace the clock, and the sleep (to pass its time on their own clock); an empty
+// function restores the real one.
 void SetTickSourceForTesting(std::function<std::uint32_t()> source);
+void SetSleepForTesting(std::function<void(std::uint32_t)> sleep);
 
 // Runs every pending window-system event and returns.
 void PumpMessages();

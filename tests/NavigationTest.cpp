@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/FolderTree.h"
+#include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
 #include "platform/Menu.h"
@@ -213,13 +214,14 @@ TEST_F(Navigation, ClicksSelectStrictlyInsideAndFoldersByTheirBorderZone) {
     EXPECT_EQ(view->selectedTile, big);
     EXPECT_EQ(Title().rfind("/data/big.bin  -  ", 0), 0u) << Title();
 
-    // The frame lines of a tile belong to neither side; next to the line it is the tile.
+    // The frame lines of a tile belong to neither side: a click there selects nothing. Next
+    // to the line it is the tile.
     for (CPoint line : {CPoint(big->x, big->y + big->height / 2),
                         CPoint(big->x + big->width, big->y + big->height / 2),
                         CPoint(big->x + big->width / 2, big->y + big->height)}) {
         Click(Centre(report));
         Click(line);
-        EXPECT_NE(view->selectedTile, big) << line.x << "," << line.y;
+        EXPECT_EQ(view->selectedTile, nullptr) << line.x << "," << line.y;
     }
     Click(CPoint(big->x + 1, big->y + 1));
     EXPECT_EQ(view->selectedTile, big);
@@ -234,6 +236,15 @@ TEST_F(Navigation, ClicksSelectStrictlyInsideAndFoldersByTheirBorderZone) {
         Click(CPoint(mid, row));
         EXPECT_EQ(view->selectedTile, docs) << "row " << row - docs->y;
     }
+    // Within the frame line, the two pixels of each side and of the bottom select the folder.
+    const int row = inner->y + inner->height / 2;
+    const int right = docs->x + docs->width, bottom = docs->y + docs->height;
+    for (CPoint zone : {CPoint(docs->x + 1, row), CPoint(docs->x + 2, row), CPoint(right - 2, row),
+                        CPoint(right - 1, row), CPoint(mid, bottom - 2), CPoint(mid, bottom - 1)}) {
+        Click(Centre(big));
+        Click(zone);
+        EXPECT_EQ(view->selectedTile, docs) << zone.x - docs->x << "," << zone.y - docs->y;
+    }
     Click(CPoint(mid, docs->y + 16));
     EXPECT_EQ(view->selectedTile, inner);
     EXPECT_EQ(Title().rfind("/data/docs/" + std::string(inner->name) + "  -  ", 0), 0u) << Title();
@@ -245,6 +256,108 @@ TEST_F(Navigation, ClicksSelectStrictlyInsideAndFoldersByTheirBorderZone) {
         Click(Centre(nothing));
         EXPECT_EQ(view->selectedTile, nullptr);
         EXPECT_EQ(Title().rfind("/data/  -  ", 0), 0u) << Title();
+    }
+}
+
+// The pictures shown, each with the tick count when it was shown; the test's clock moves only
+// when the view sleeps.
+struct StepWatch : QObject {
+    explicit StepWatch(WndImpl* impl) : impl(impl) {
+        SetTickSourceForTesting([this] { return now; });
+        SetSleepForTesting([this](std::uint32_t ms) {
+            slept.push_back(ms);
+            now += ms;
+        });
+        impl->widget->installEventFilter(this);
+    }
+    ~StepWatch() override {
+        impl->widget->removeEventFilter(this);
+        SetTickSourceForTesting({});
+        SetSleepForTesting({});
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            // Several paints within one step show one picture: the last counts.
+            if (!ticks.empty() && ticks.back() == now)
+                shown.back() = impl->backBuffer.copy();
+            else {
+                ticks.push_back(now);
+                shown.push_back(impl->backBuffer.copy());
+            }
+        }
+        return false;
+    }
+    WndImpl* impl;
+    std::uint32_t now = 100000;
+    std::vector<std::uint32_t> slept;
+    std::vector<std::uint32_t> ticks;
+    std::vector<QImage> shown;
+};
+
+// The smallest rectangle (edges included) holding every pixel that differs between two pictures.
+QRect Changed(const QImage& a, const QImage& b) {
+    QRect box;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The outlines of a zoom, one step every 25 ms of the tick count: zooming in on a folder away
+// from the window's corner they grow from the folder's own outline to the window; zooming out
+// they shrink from the window toward its centre. Without the animation nothing is outlined.
+TEST_F(Navigation, ZoomOutlinesGrowFromTheFolderAndShrinkToTheCentre) {
+    const QRect window(0, 0, view->GetWidth(), view->GetHeight());
+    for (bool in : {true, false}) {
+        theApp.settings.animated_zoom = 1;
+        view->ZoomFull();
+        if (!in)
+            view->ZoomIn(Named("docs"));
+        const QImage before = view->Impl()->backBuffer.copy();
+        Tile* deep = Named("deep");
+        ASSERT_NE(deep, nullptr);
+        if (in) {
+            ASSERT_GT(deep->x, 0);
+            ASSERT_GT(deep->y, 0);
+        }
+        const QRect folder(deep->x, deep->y, deep->width + 1, deep->height + 1);
+        StepWatch watch(view->Impl());
+        if (in)
+            view->ZoomIn(deep);
+        else
+            view->ZoomOut();
+        EXPECT_EQ(watch.slept, std::vector<std::uint32_t>(16, 25)) << in;
+        ASSERT_GE(watch.ticks.size(), 16u) << in;
+        for (std::size_t i = 1; i < 16; ++i)
+            EXPECT_EQ(watch.ticks[i] - watch.ticks[0], 25 * i) << in;
+        // The first pass: each step adds one outline to the picture.
+        std::vector<QRect> outlines;
+        for (std::size_t i = 0; i < 8; ++i)
+            outlines.push_back(Changed(i == 0 ? before : watch.shown[i - 1], watch.shown[i]));
+        EXPECT_EQ(outlines.front(), in ? folder : window) << in;
+        for (std::size_t i = 1; i < 8; ++i) {
+            const QRect& outer = in ? outlines[i] : outlines[i - 1];
+            const QRect& inner = in ? outlines[i - 1] : outlines[i];
+            EXPECT_TRUE(outer.contains(inner) && outer != inner) << in << ", step " << i;
+            if (!in) {
+                EXPECT_LE((inner.center() - window.center()).manhattanLength(), 2) << i;
+            }
+        }
+    }
+
+    theApp.settings.animated_zoom = 0;
+    view->ZoomFull();
+    for (bool in : {true, false}) {
+        StepWatch watch(view->Impl());
+        if (in)
+            view->ZoomIn(Named("docs"));
+        else
+            view->ZoomOut();
+        EXPECT_TRUE(watch.slept.empty()) << in;
+        const QImage after = view->Impl()->backBuffer.copy();
+        for (const QImage& shown : watch.shown)
+            EXPECT_EQ(shown, after) << in; // the map as it is, never an outline over it
     }
 }
 
