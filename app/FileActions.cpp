@@ -1,10 +1,11 @@
 // The file actions of the application object: Run / Open hands the selected entry to the
 // desktop's default program; Delete moves it to the trash and then corrects the tree in memory
-// or scans the drive again.
+// (on the growth map the growth tree too) or scans the drive again.
 #include "app/QuiltmapperApp.h"
 
 #include "app/MainFrame.h"
 #include "model/FolderTree.h"
+#include "model/GrowthTree.h"
 #include "platform/MessageBox.h"
 #include "platform/Trash.h"
 #include "view/FolderView.h"
@@ -35,7 +36,9 @@ void CQuiltmapperApp::OnDelete() {
         static_cast<std::uint32_t>(index) >= folder->count ||
         document->IsFreeSpaceEntry(folder, static_cast<std::uint32_t>(index)))
         return;
-    const std::string path = EntryPath(document, tile);
+    // On the growth map the tile is an entry of the growth tree, which names the same path.
+    CGrowthTree* shownGrowth = view->GetGrowthTree();
+    const std::string path = EntryPath(view->GetTree(), tile);
 
     std::string reason;
     if (!MoveToTrashWithProgress(path, mainFrame, "Deleting...", &reason)) {
@@ -44,9 +47,13 @@ void CQuiltmapperApp::OnDelete() {
     }
     // From here to the relayout or the rescan nothing may use the old tiles, which point into
     // the records the correction destroys: nothing in between lets the window system run.
-    document->RemoveDeletedEntry(folder, static_cast<std::uint32_t>(index));
+    WaitForHistory();
+    if (shownGrowth != nullptr)
+        shownGrowth->RemoveFromBoth(folder, static_cast<std::uint32_t>(index), *document);
+    else
+        document->RemoveDeletedEntry(folder, static_cast<std::uint32_t>(index));
     if (settings.auto_rescan != 0)
         RescanDrive();
     else
-        view->OnUpdate(document);
+        view->OnUpdate(view->GetDocument());
 }

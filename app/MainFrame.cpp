@@ -78,6 +78,10 @@ void CMainFrame::OnKeyDown(UINT key, UINT, UINT) {
     case VK_HOME:
         SendCommand(ID_ZOOM_FULL);
         break;
+    case 'G':
+        if (!ctrl)
+            SendCommand(ID_SHOW_GROWTH);
+        break;
     default:
         if (theApp.view != nullptr && theApp.view->IsWindow() && theApp.view->IsWindowEnabled())
             theApp.view->HandleKey(key);

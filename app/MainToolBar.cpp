@@ -20,9 +20,10 @@ bool CMainToolBar::Create(CWnd* parent) {
 }
 
 void CMainToolBar::SetToggleState(int toggle, bool on) {
-    if (toggle != 1)
+    if (toggle != 1 && toggle != 2)
         return;
-    SetButtonStyle(CommandToIndex(ID_SHOW_FREE_SPACE), on ? TBBS_PRESSED : TBBS_BUTTON);
+    SetButtonStyle(CommandToIndex(toggle == 1 ? ID_SHOW_FREE_SPACE : ID_SHOW_GROWTH),
+                   on ? TBBS_PRESSED : TBBS_BUTTON);
 }
 
 void CMainToolBar::UpdateButtons(CFolderView* view) {
@@ -42,8 +43,9 @@ void CMainToolBar::UpdateButtons(CFolderView* view) {
     EnableButton(ID_ZOOM_FULL, zoomed);
     EnableButton(ID_ZOOM_OUT, zoomed);
     EnableButton(ID_ZOOM_IN, folderSelected);
-    EnableButton(ID_SHOW_FREE_SPACE, shows && view->GetTree() != nullptr &&
-                                         view->GetTree()->HasFreeSpaceEntry());
+    EnableButton(ID_SHOW_FREE_SPACE,
+                 shows && view->GetTree() != nullptr && view->GetTree()->HasFreeSpaceEntry());
+    EnableButton(ID_SHOW_GROWTH, shows);
     EnableButton(ID_SETTINGS, true);
     EnableButton(ID_APP_ABOUT, true);
 }

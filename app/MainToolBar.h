@@ -1,6 +1,7 @@
 // CMainToolBar: the main window's toolbar (resource 103). The view tells it its state after
 // every title change (UpdateButtons), which alone sets the buttons' enabled states; the
-// free-space command alone sets the Free Space button's pressed state (SetToggleState).
+// free-space and growth commands alone set the pressed states of their buttons
+// (SetToggleState).
 #pragma once
 
 #include "platform/ToolBar.h"
@@ -15,7 +16,8 @@ public:
     // Creates the bar along the top of `parent` (child id 103), loads its buttons and shows
     // Free Space pressed. False as soon as the window or the buttons cannot be made.
     virtual bool Create(CWnd* parent);
-    // Toggle 1 is the Free Space button: pressed when `on`. Other toggles do nothing.
+    // Toggle 1 is the Free Space button, toggle 2 the Growth button: pressed when `on`. Other
+    // toggles do nothing.
     virtual void SetToggleState(int toggle, bool on);
 
     // Enables each button from the view's state and the delete setting.

@@ -6,6 +6,7 @@
 #include "model/DriveDialog.h"
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
+#include "model/GrowthTree.h"
 #include "model/ScanAnimation.h"
 #include "platform/DriveTable.h"
 #include "platform/FolderPath.h"
@@ -60,12 +61,16 @@ bool CQuiltmapperApp::InitInstance() {
     // A file named on the command line that is refused makes the exit status 1.
     if (!startImport.empty() && !ImportScanFile(startImport) && importRefused)
         startImportRefused = true;
+    if (!startCompare.empty() && document->root != nullptr)
+        ShowGrowth(startCompare);
     return true;
 }
 
 int CQuiltmapperApp::ExitInstance() {
     delete view;
     view = nullptr;
+    growth.reset();
+    WaitForHistory();
     delete document;
     document = nullptr;
     return startFailed || startImportRefused ? 1 : 0;
@@ -82,6 +87,7 @@ constexpr CommandEntry kCommands[] = {
     {ID_FILE_OPEN, &CQuiltmapperApp::OnFileOpen},
     {ID_RESCAN_DRIVE, &CQuiltmapperApp::OnRescanDrive},
     {ID_SHOW_FREE_SPACE, &CQuiltmapperApp::OnShowFreeSpace},
+    {ID_SHOW_GROWTH, &CQuiltmapperApp::OnShowGrowth},
     {ID_ZOOM_IN, &CQuiltmapperApp::OnZoomIn},
     {ID_ZOOM_OUT, &CQuiltmapperApp::OnZoomOut},
     {ID_ZOOM_FULL, &CQuiltmapperApp::OnZoomFull},
@@ -109,6 +115,10 @@ void CQuiltmapperApp::RescanDrive() {
     view->SetDocument(nullptr);
     view->UpdateWindow();
     view->zoomDepth = 0;
+    // The growth map follows the new scan; the old one points into the tree the scan replaces.
+    const bool growthShown = growth != nullptr;
+    growth.reset();
+    WaitForHistory();
     if (!scanBitmaps[0].IsValid())
         LoadScanBitmaps(scanBitmaps);
     scanning = true;
@@ -127,6 +137,13 @@ void CQuiltmapperApp::RescanDrive() {
     }
     mainFrame->EnableWindow(true);
     view->SetDocument(document);
+    // Kept once the map is shown, so the map never waits for the history.
+    if (scanned)
+        KeepScan();
+    if (growthShown) {
+        if (!ShowGrowth(growthFile))
+            mainFrame->toolBar.SetToggleState(2, false);
+    }
     // A scan that failed left the tree as it was: the map shows it again under the reason.
     if (!scanned && !document->scanError.empty())
         AfxMessageBox("failed", MB_OK, document->scanError.c_str());
@@ -178,9 +195,14 @@ bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
     }
     view->SetDocument(nullptr);
     view->zoomDepth = 0;
+    const bool growthShown = growth != nullptr;
+    growth.reset();
+    WaitForHistory();
     document->SwapTree(read);
     document->UpdateAllViews();
     view->SetDocument(document);
+    if (growthShown && !ShowGrowth(growthFile))
+        mainFrame->toolBar.SetToggleState(2, false);
     return true;
 }
 
@@ -189,6 +211,17 @@ void CQuiltmapperApp::OnFileOpen() {
         return;
     CDriveDialog dialog;
     const int drive = dialog.DoModal(mainFrame);
+    if (drive == CDriveDialog::kCompareFileChosen) {
+        if (document->root == nullptr)
+            AfxMessageBox("Open the drive or folder to compare first.", MB_ICONASTERISK,
+                          "Then choose the earlier scan file to compare it with.");
+        else
+            ShowGrowth(dialog.scanFilePath);
+        return;
+    }
+    // Another tree: compared with its own history until a file is chosen for it.
+    if (drive != -1)
+        growthFile.clear();
     if (drive == CDriveDialog::kScanFileChosen) {
         ImportScanFile(dialog.scanFilePath);
         return;

@@ -3,14 +3,17 @@
 // toolbar and the view's context menu. The main window is released by its own destruction.
 #pragma once
 
+#include "model/HistoryWriter.h"
 #include "platform/DC.h"
 #include "platform/WinApp.h"
 #include "view/AppSettings.h"
 
+#include <memory>
 #include <string>
 
 class CFolderTree;
 class CFolderView;
+class CGrowthTree;
 class CMainFrame;
 
 class CQuiltmapperApp : public CWinApp {
@@ -41,11 +44,27 @@ public:
     // nothing: the reason goes to stderr and into a message box, and the result is false.
     bool OpenFolder(const std::string& path);
 
+    // Shows the growth map: what grew in the shown tree since the scan file `olderFile`, or
+    // (empty) since the newest scan of its root kept in the history from before it. When there
+    // is nothing to compare with or the file cannot be read, a message box says why, the map
+    // stays as it was and the result is false.
+    bool ShowGrowth(const std::string& olderFile);
+    // Back from the growth map to the shown tree's own map; nothing when it is not shown.
+    void HideGrowth();
+    // Keeps the tree just scanned (its scanTimeMs set) in the scan history, on a thread of its
+    // own, after the map has been shown.
+    void KeepScan();
+    // Returns once the history no longer reads the document: called before anything changes
+    // or frees the tree.
+    void WaitForHistory();
+
     // One handler per command of the toolbar and the context menu (the command table in
     // QuiltmapperApp.cpp). None checks whether the button or item that sent it is enabled.
     void OnFileOpen();
     void OnRescanDrive();
     void OnShowFreeSpace();
+    // Shows the growth map, or the normal map again when the growth map is shown.
+    void OnShowGrowth();
     void OnZoomIn();
     void OnZoomOut();
     void OnZoomFull();
@@ -70,6 +89,11 @@ public:
     // The earlier scan file named on the command line (--compare): the map shown at start-up
     // is compared with it; empty for none.
     std::string startCompare;
+    // The growth map while it is shown (the view then shows it instead of the document), and
+    // the scan file it compares with (empty: the history).
+    std::unique_ptr<CGrowthTree> growth;
+    std::string growthFile;
+    CHistoryWriter historyWriter;
 
 private:
     bool scanning = false;

@@ -68,9 +68,10 @@ void CDriveDialog::FitListWidth(CListCtrl* list) {
         child->GetWindowRect(&r);
         CPoint origin(r.left, r.top);
         ScreenToClient(&origin);
-        // The two buttons below the list share its width, as they do before.
+        // The two buttons below the list share its width, as they do before; the compare
+        // button spans it.
         const int id = child->GetDlgCtrlID();
-        if (child == list)
+        if (child == list || id == kCompareScanFileId)
             child->SetWindowPos(nullptr, 0, 0, r.Width() + grow, r.Height(),
                                 SWP_NOZORDER | SWP_NOMOVE);
         else if (id == kOpenFolderId)
@@ -135,6 +136,10 @@ bool CDriveDialog::OnCommand(UINT id) {
         OnOpenFolder();
         return true;
     }
+    if (id == static_cast<UINT>(kCompareScanFileId)) {
+        OnCompareScanFile();
+        return true;
+    }
     return CDialog::OnCommand(id);
 }
 
@@ -152,6 +157,14 @@ void CDriveDialog::OnOpenFolder() {
         return;
     folderPath = chooser.GetPathName();
     EndDialog(kFolderChosen);
+}
+
+void CDriveDialog::OnCompareScanFile() {
+    CFileDialog chooser("Compare With Scan File", "Scan files (*.json *.json.gz *.gz)");
+    if (chooser.DoModal(this) != IDOK)
+        return;
+    scanFilePath = chooser.GetPathName();
+    EndDialog(kCompareFileChosen);
 }
 
 std::string CDriveDialog::RootPathOf(int drive) const {

@@ -6,7 +6,8 @@
 // dialog is as wide as the longest name needs, within the screen, and the list has the focus.
 // Its "Open Folder..." button asks for any folder instead: then the run returns kFolderChosen
 // and folderPath names it; "Open Scan File..." asks for a scan file: then the run returns
-// kScanFileChosen and scanFilePath names it.
+// kScanFileChosen and scanFilePath names it; "Compare With Scan File..." asks for an earlier
+// scan file to compare the shown map with: then the run returns kCompareFileChosen.
 //
 //     CDriveDialog dialog;
 //     int drive = dialog.DoModal(owner);
@@ -31,6 +32,9 @@ public:
     // The results of runs that ended with a scan file or a folder chosen.
     static constexpr int kScanFileChosen = -2;
     static constexpr int kFolderChosen = -3;
+    static constexpr int kCompareScanFileId = 1003;
+    // The result of a run that ended with a scan file chosen to compare the shown map with.
+    static constexpr int kCompareFileChosen = -4;
 
     CDriveDialog();
     ~CDriveDialog() override;
@@ -52,13 +56,16 @@ public:
     // The "Open Folder..." button: asks for a folder with the desktop's folder chooser; ends
     // the dialog with kFolderChosen once one is chosen, and stays open after a cancel.
     void OnOpenFolder();
+    // The "Compare With Scan File..." button: asks for the file; ends the dialog with
+    // kCompareFileChosen once one is chosen, and stays open after a cancel.
+    void OnCompareScanFile();
 
     // The drive list control; null before the window exists.
     CListCtrl* GetDriveList() const;
     // The root path of a listed drive ("/", "/home/"); empty for a number not in the list.
     std::string RootPathOf(int drive) const;
 
-    // The scan file chosen with "Open Scan File..."; empty for none.
+    // The scan file chosen with either button; empty for none.
     std::string scanFilePath;
     // The folder chosen with "Open Folder..."; empty for none.
     std::string folderPath;

@@ -59,10 +59,16 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
     }
 }
 
-mode_t NewFileMode() {
+// The process's umask, read once before main: reading it sets it for a moment, and files made
+// meanwhile on another thread (the scan history writes on one) would get the wrong mode.
+const mode_t kUmask = [] {
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return mask;
+}();
+
+mode_t NewFileMode() {
+    return 0666 & ~kUmask;
 }
 } // namespace
 

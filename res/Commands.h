@@ -12,6 +12,7 @@ constexpr unsigned int ID_ZOOM_FULL = 40006;
 constexpr unsigned int ID_RUN_OPEN = 40013;
 constexpr unsigned int ID_DELETE = 40014;
 constexpr unsigned int ID_SETTINGS = 40017;
+constexpr unsigned int ID_SHOW_GROWTH = 40020;
 constexpr unsigned int ID_APP_ABOUT = 57664; // 0xE140
 
 // Resources.

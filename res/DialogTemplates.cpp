@@ -17,16 +17,18 @@ constexpr DlgItemTemplate kScanProgressItems[] = {
 };
 
 // 104: the drive picker; below the drives, any folder or a scan file made elsewhere instead of
-// a drive.
+// a drive, and an earlier scan file to compare the shown map with.
 constexpr DlgItemTemplate kDrivePickerItems[] = {
-    {DlgItemKind::PushButton, 1, "OK", 101, 138, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
-    {DlgItemKind::PushButton, 2, "Cancel", 46, 138, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
+    {DlgItemKind::PushButton, 1, "OK", 101, 155, 50, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
+    {DlgItemKind::PushButton, 2, "Cancel", 46, 155, 50, 14, kChild | WS_TABSTOP | BS_PUSHBUTTON},
     {DlgItemKind::ListView, 1000, "", 6, 5, 145, 110,
      kChild | WS_BORDER | WS_TABSTOP | LVS_SMALLICON | LVS_SINGLESEL | LVS_SORTASCENDING |
          LVS_AUTOARRANGE},
     {DlgItemKind::PushButton, 1002, "Open Folder...", 6, 119, 70, 14,
      kChild | WS_TABSTOP | BS_PUSHBUTTON},
     {DlgItemKind::PushButton, 1001, "Open Scan File...", 81, 119, 70, 14,
+     kChild | WS_TABSTOP | BS_PUSHBUTTON},
+    {DlgItemKind::PushButton, 1003, "Compare With Scan File...", 6, 136, 145, 14,
      kChild | WS_TABSTOP | BS_PUSHBUTTON},
 };
 
@@ -67,7 +69,7 @@ constexpr DlgTemplate kTemplates[] = {
      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | WS_POPUP | WS_VISIBLE | WS_CAPTION |
          WS_SYSMENU,
      0, kAboutItems, std::size(kAboutItems)},
-    {104, "Select Drive to View", 0, 0, 157, 156, "MS Sans Serif", 8,
+    {104, "Select Drive to View", 0, 0, 157, 173, "MS Sans Serif", 8,
      DS_SETFONT | DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFOREGROUND | WS_POPUP | WS_VISIBLE |
          WS_CAPTION | WS_SYSMENU,
      0, kDrivePickerItems, std::size(kDrivePickerItems)},

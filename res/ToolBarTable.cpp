@@ -13,6 +13,7 @@ const ToolBarItem kMainToolBar[] = {
     {ID_ZOOM_OUT, "Zoom Out"},
     {0, nullptr},
     {ID_SHOW_FREE_SPACE, "Free Space"},
+    {ID_SHOW_GROWTH, "Growth"},
     {0, nullptr},
     {ID_RUN_OPEN, "Run or Open"},
     {ID_DELETE, "Delete"},

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the toolbar bitmap res/toolbar103.xpm: ten 44 x 15 button images side by side, each a
+"""Draws the toolbar bitmap res/toolbar103.xpm: eleven 44 x 15 button images side by side, each a
 small icon followed by its caption in one or two lines of a tiny pixel font defined below; and
 the same at twice the resolution for screens of double density, res/toolbar103-2x.xpm: the icons
 sampled on the finer pixels, the captions' pixel font enlarged with Scale2x, which rounds its
@@ -40,6 +40,7 @@ GLYPHS = {
     "A": [".##.", "#..#", "#..#", "####", "#..#", "#..#"],
     "D": ["###.", "#..#", "#..#", "#..#", "#..#", "###."],
     "F": ["####", "#...", "###.", "#...", "#...", "#..."],
+    "G": [".###", "#...", "#...", "#.##", "#..#", ".###"],
     "I": ["###", ".#.", ".#.", ".#.", ".#.", "###"],
     "O": [".##.", "#..#", "#..#", "#..#", "#..#", ".##."],
     "R": ["###.", "#..#", "#..#", "###.", "#.#.", "#..#"],
@@ -50,6 +51,7 @@ GLYPHS = {
     "c": ["...", "...", ".##", "#..", "#..", ".##"],
     "d": ["...#", "...#", ".###", "#..#", "#..#", ".###"],
     "e": ["....", "....", ".##.", "####", "#...", ".###"],
+    "h": ["#...", "#...", "###.", "#..#", "#..#", "#..#"],
     "l": ["#", "#", "#", "#", "#", "#"],
     "m": [".....", ".....", "####.", "#.#.#", "#.#.#", "#.#.#"],
     "n": ["....", "....", "###.", "#..#", "#..#", "#..#"],
@@ -58,6 +60,7 @@ GLYPHS = {
     "r": ["...", "...", "#.#", "##.", "#..", "#.."],
     "t": ["...", ".#.", "###", ".#.", ".#.", "..#"],
     "u": ["....", "....", "#..#", "#..#", "#..#", ".###"],
+    "w": [".....", ".....", "#...#", "#.#.#", "#.#.#", ".#.#."],
     " ": ["..", "..", "..", "..", "..", ".."],
 }
 
@@ -69,6 +72,7 @@ BUTTONS = [
     ("zoomin", ["Zoom", "In"]),
     ("zoomout", ["Zoom", "Out"]),
     ("freespace", ["Free", "Space"]),
+    ("growth", ["Growth"]),
     ("run", ["Run or", "Open"]),
     ("delete", ["Delete"]),
     ("setup", ["Setup"]),
@@ -177,6 +181,12 @@ def draw_icon(name, scale=1):
             x - 6.5, y - 6.5) > 0.6
         shape(icon, slice_, "w", None)
         shape(icon, lambda x, y: disk(x, y) and not circle(6.5, 6.5, 5.4)(x, y), "B", None)
+    elif name == "growth":
+        # Three bars, each taller than the one before, the newest hatched as new tiles are.
+        shape(icon, rect(0.5, 8, 4, 13), "b", "B")
+        shape(icon, rect(4.8, 5, 8.3, 13), "b", "B")
+        shape(icon, rect(9.1, 1, 12.6, 13), "g", "G")
+        shape(icon, lambda x, y: rect(9.1, 1, 12.6, 13)(x, y) and int(x + y) % 3 == 0, "G", None)
     elif name == "run":
         shape(icon, polygon([(2, 0.5), (12.5, 6.5), (2, 12.5)]), "g", "G")
     elif name == "delete":

@@ -122,6 +122,7 @@ TEST(MainToolBar, ButtonsComeFromResource103InOrder) {
                                         ID_ZOOM_OUT,
                                         0,
                                         ID_SHOW_FREE_SPACE,
+                                        ID_SHOW_GROWTH,
                                         0,
                                         ID_RUN_OPEN,
                                         ID_DELETE,
@@ -135,7 +136,7 @@ TEST(MainToolBar, ButtonsComeFromResource103InOrder) {
         EXPECT_EQ(bar.GetButtonStyle(i) & TBBS_SEPARATOR, expected[i] == 0 ? TBBS_SEPARATOR : 0u);
     }
     EXPECT_EQ(bar.GetButtonSize(), CSize(51, 22));
-    EXPECT_EQ(bar.CommandToIndex(ID_DELETE), 10);
+    EXPECT_EQ(bar.CommandToIndex(ID_DELETE), 11);
     EXPECT_EQ(bar.CommandToIndex(12345), -1);
 }
 
@@ -163,8 +164,8 @@ TEST(MainToolBar, UpdateButtonsFollowsTheViewAndTheDeleteSetting) {
     Tile file{"a.txt", 0, 0, &root, 0, 0, 0, 10, 10, nullptr};
     Tile folder{"docs", 1, TILE_FOLDER, &root, 1, 0, 0, 10, 10, nullptr};
     const std::set<UINT> always = {ID_FILE_OPEN, ID_SETTINGS, ID_APP_ABOUT};
-    const std::set<UINT> shown = {ID_FILE_OPEN, ID_SETTINGS, ID_APP_ABOUT, ID_RESCAN_DRIVE,
-                                  ID_SHOW_FREE_SPACE};
+    const std::set<UINT> shown = {ID_FILE_OPEN,    ID_SETTINGS,        ID_APP_ABOUT,
+                                  ID_RESCAN_DRIVE, ID_SHOW_FREE_SPACE, ID_SHOW_GROWTH};
     auto with = [](std::set<UINT> s, std::initializer_list<UINT> more) {
         s.insert(more);
         return s;
@@ -195,7 +196,7 @@ TEST(MainToolBar, UpdateButtonsFollowsTheViewAndTheDeleteSetting) {
         {"nothing selected at depth 1", &drive, true, nullptr, 1, 1,
          with(shown, {ID_ZOOM_OUT, ID_ZOOM_FULL})},
         {"folder root: no free space to show", &folderRoot, true, &file, 0, 0,
-         with(always, {ID_RESCAN_DRIVE, ID_RUN_OPEN, ID_DELETE})},
+         with(always, {ID_RESCAN_DRIVE, ID_RUN_OPEN, ID_DELETE, ID_SHOW_GROWTH})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,19 +220,25 @@ bool Pressed(const CToolBar& bar, UINT id) {
     return (bar.GetButtonStyle(bar.CommandToIndex(id)) & TBBS_PRESSED) != 0;
 }
 
-TEST(MainToolBar, ToggleOneIsTheFreeSpaceButton) {
+TEST(MainToolBar, ToggleOneIsTheFreeSpaceButtonAndTwoTheGrowthButton) {
     auto frame = MakeFrame(800, 600);
     CMainToolBar& bar = frame->toolBar;
     EXPECT_TRUE(Pressed(bar, ID_SHOW_FREE_SPACE)); // as the view starts showing the free space
+    EXPECT_FALSE(Pressed(bar, ID_SHOW_GROWTH));
     bar.SetToggleState(1, false);
     EXPECT_FALSE(Pressed(bar, ID_SHOW_FREE_SPACE));
     EXPECT_EQ(bar.GetButtonStyle(bar.CommandToIndex(ID_SHOW_FREE_SPACE)), TBBS_BUTTON);
-    bar.SetToggleState(2, true);
+    bar.SetToggleState(3, true);
     bar.SetToggleState(0, true);
     for (int i = 0; i < bar.GetCount(); ++i)
         EXPECT_EQ(bar.GetButtonStyle(i) & TBBS_PRESSED, 0u) << i;
+    bar.SetToggleState(2, true);
+    EXPECT_TRUE(Pressed(bar, ID_SHOW_GROWTH));
+    EXPECT_FALSE(Pressed(bar, ID_SHOW_FREE_SPACE));
     bar.SetToggleState(1, true);
+    bar.SetToggleState(2, false);
     EXPECT_TRUE(Pressed(bar, ID_SHOW_FREE_SPACE));
+    EXPECT_FALSE(Pressed(bar, ID_SHOW_GROWTH));
 }
 
 // The Qt button that shows a toolbar button.

@@ -1,6 +1,7 @@
 #include "view/FolderView.h"
 
 #include "model/FolderTree.h"
+#include "model/GrowthTree.h"
 
 QM_IMPLEMENT_DYNAMIC(CFolderView, CFreeView, 0xFFFF)
 
@@ -19,6 +20,13 @@ CFolderTree* CFolderView::GetTree() const {
     CFreeDoc* doc = GetDocument();
     return doc != nullptr && doc->IsKindOf(QM_RUNTIME_CLASS(CFolderTree))
                ? static_cast<CFolderTree*>(doc)
+               : nullptr;
+}
+
+CGrowthTree* CFolderView::GetGrowthTree() const {
+    CFreeDoc* doc = GetDocument();
+    return doc != nullptr && doc->IsKindOf(QM_RUNTIME_CLASS(CGrowthTree))
+               ? static_cast<CGrowthTree*>(doc)
                : nullptr;
 }
 

@@ -19,6 +19,7 @@ struct AppSettings;
 struct FolderNode;
 class CFolderTree;
 class CFolderView;
+class CGrowthTree;
 
 // What the view tells the toolbar after every title change.
 class ButtonStateSink {
@@ -38,6 +39,8 @@ public:
     void OnUpdate(CFreeDoc* doc) override;
     void OnSize(UINT type, int cx, int cy) override;
     CFolderTree* GetTree() const;
+    // The attached tree when it is a growth map (what grew since an earlier scan), else null.
+    CGrowthTree* GetGrowthTree() const;
     // Shows or hides the free-space entry; a change refreshes the title and redraws the map.
     void SetShowFreeSpace(std::int32_t on);
 
@@ -60,6 +63,8 @@ public:
     void PrepareDC(CDC* dc);
     // Draws the whole map at once through a window DC.
     void Redraw();
+    // On an empty growth map: the panel that says nothing grew.
+    void DrawNothingGrown(CDC* dc);
 
     // Status text.
     void UpdateTitle();

@@ -1,9 +1,11 @@
 // The painting of the map: every tile as a black-framed, bevelled rectangle in the colours of
 // its kind's scheme; folders as a ring with a title strip, files as a filled box with the name
-// centred, the free space as a plain panel with the drive's figures.
+// centred, the free space as a plain panel with the drive's figures. On the growth map new
+// entries are hatched, and a map where nothing grew says so on a plain panel.
 #include "view/FolderView.h"
 
 #include "model/FolderTree.h"
+#include "model/GrowthTree.h"
 #include "view/AppSettings.h"
 #include "view/FormatSize.h"
 
@@ -91,6 +93,32 @@ TileColors ColorsOf(const Tile* tile, bool highlighted, const AppSettings* setti
     return SchemeColors(scheme, tile->depth);
 }
 
+// Lines of new entries' hatching run this many pixels apart, on diagonals x + y = k * step, so
+// that neighbouring new tiles continue each other's lines.
+constexpr int kHatchStep = 5;
+
+// Black diagonal lines across `area` (right and bottom edges excluded), the mark of an entry
+// that is new on the growth map: drawn in the frame's black, they read on every scheme's face.
+void Hatch(CDC* dc, const CRect& area) {
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return;
+    CRgn clip;
+    clip.CreateRectRgn(area.left, area.top, area.right, area.bottom);
+    dc->SelectClipRgn(&clip);
+    CPen pen(PS_SOLID, 1, kBlack);
+    CPen* old = dc->SelectObject(&pen);
+    const int h = area.Height();
+    // From (k, bottom) up to the right: x + y = k + bottom.
+    int k = area.left - h - 1;
+    k -= ((k + area.bottom) % kHatchStep + kHatchStep) % kHatchStep;
+    for (; k < area.right; k += kHatchStep) {
+        dc->MoveTo(k, area.bottom);
+        dc->LineTo(k + h + 1, area.top - 1);
+    }
+    dc->SelectObject(old);
+    dc->SelectClipRgn(nullptr);
+}
+
 std::string Counted(const char* label, std::uint64_t count) {
     char text[64];
     std::snprintf(text, sizeof text, "%s%llu", label, static_cast<unsigned long long>(count));
@@ -124,6 +152,7 @@ void CFolderView::OnDraw(CDC* dc) {
     if (tileHead == nullptr) {
         const CRect inside(1, 1, width - 1, height - 1);
         dc->FillRect(&inside, buttonFace);
+        DrawNothingGrown(dc);
         return;
     }
     for (const Tile* tile = tileHead; tile != nullptr; tile = tile->next)
@@ -172,6 +201,11 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
         }
     }
 
+    const bool marked = (tile->flags & TILE_NEW) != 0 && !highlighted && w > 4 && h > 4;
+    if (marked)
+        Hatch(dc, folder ? CRect(x + 3, y + 3, x + w - 2, std::min(y + 12, y + h - 1))
+                         : CRect(x + 2, y + 2, x + w - 1, y + h - 1));
+
     if (tile->name == nullptr)
         return;
 
@@ -184,6 +218,13 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
     const int tx = folder || extent.cx > w - 1 ? x + 2 : x + ((w + 1) - extent.cx) / 2;
     const int ty = folder || extent.cy > h - 1 ? y + 1 : y + ((h + 1) - extent.cy) / 2;
 
+    // A hatched tile keeps its face behind the name, so the name reads as on any other tile.
+    if (marked) {
+        const CRect behind(std::max(tx - 1, x + 2), std::max(ty, y + 2), tx + extent.cx + 1,
+                           std::min(ty + extent.cy, folder ? y + 12 : y + h - 1));
+        CBrush face(ColorsOf(tile, false, settings).face);
+        dc->FillRect(&behind, &face);
+    }
     if (highlighted) {
         dc->SetTextColor(kWhite);
         dc->TextOut(tx, ty, name);
@@ -202,6 +243,28 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
         dc->TextOut(tx, ty, name);
     }
 
+    dc->SelectClipRgn(nullptr);
+}
+
+// The growth map with nothing grown: a plain panel like the free space's, which says so.
+void CFolderView::DrawNothingGrown(CDC* dc) {
+    const CGrowthTree* growth = GetGrowthTree();
+    if (growth == nullptr || shownFolder == nullptr)
+        return;
+    const std::string time = FormatScanTime(growth->olderTimeMs);
+    const std::string lines[] = {
+        "Nothing grew since " + (time.empty() ? std::string("the earlier scan") : time),
+        FormatSize(growth->FreedBelow(shownFolder), 0, false) + " freed",
+    };
+    CRgn clip;
+    clip.CreateRectRgn(1, 1, width - 1, height - 1);
+    dc->SelectClipRgn(&clip);
+    int ty = height / 2 - 12;
+    for (const std::string& line : lines) {
+        const CSize extent = dc->GetTextExtent(line);
+        dc->TextOut(std::max(2, (width - extent.cx) / 2), ty, line);
+        ty += 12;
+    }
     dc->SelectClipRgn(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "view/FolderView.h"
 
 #include "model/FolderTree.h"
+#include "model/GrowthTree.h"
 #include "res/Commands.h"
 #include "view/AppSettings.h"
 
@@ -61,6 +62,9 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     AppendMenuEntry(&menu, ID_RESCAN_DRIVE, "&Rescan Drive", false, imported, false);
     const bool noFreeSpace = GetTree() == nullptr || !GetTree()->HasFreeSpaceEntry();
     AppendMenuEntry(&menu, ID_SHOW_FREE_SPACE, "&Show Free Space", showFreeSpace != 0, noFreeSpace,
+                    false);
+    const bool noTree = GetTree() == nullptr || GetTree()->GetRoot() == nullptr;
+    AppendMenuEntry(&menu, ID_SHOW_GROWTH, "Show &Growth", GetGrowthTree() != nullptr, noTree,
                     false);
     if (CWnd* frame = GetFrame())
         menu.TrackPopupMenuEx(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, frame);

@@ -5,6 +5,7 @@
 
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
+#include "model/GrowthTree.h"
 #include "view/AppSettings.h"
 
 #include <algorithm>
@@ -145,6 +146,9 @@ Tile* CFolderView::AddTile(FolderNode* folder, std::int32_t index, std::int32_t 
             flags |= TILE_SPECIAL;
             depth = -1;
         }
+        if (const CGrowthTree* growth = GetGrowthTree();
+            growth != nullptr && growth->IsNewEntry(folder, static_cast<std::uint32_t>(index)))
+            flags |= TILE_NEW;
     }
     tile->depth = depth;
     tile->flags = flags;

@@ -1,9 +1,11 @@
 // The window title as the map's status line: the selected entry with its share of the drive
 // and its size, or the shown folder with its size and the drive's free space. A tree read from
-// a scan file has no free space to tell: its title says so and names the file instead.
+// a scan file has no free space to tell: its title says so and names the file instead. The
+// growth map tells what grew and what was freed since the earlier scan.
 #include "view/FolderView.h"
 
 #include "model/FolderTree.h"
+#include "model/GrowthTree.h"
 #include "view/FormatSize.h"
 
 #include <string>
@@ -24,6 +26,32 @@ std::string ScanFilePart(const CFolderTree* tree) {
     const std::size_t slash = file.find_last_of('/');
     return (slash == std::string::npos ? file : file.substr(slash + 1)) + kSeparator;
 }
+// " since 2026-12-11 14:02", or " since the earlier scan" when its time is not known.
+std::string Since(const CGrowthTree* growth) {
+    const std::string time = FormatScanTime(growth->olderTimeMs);
+    return " since " + (time.empty() ? std::string("the earlier scan") : time);
+}
+
+// The growth map's title: the selected entry with what it grew, or the shown folder with what
+// grew and what was freed below it.
+std::string GrowthTitle(const CGrowthTree* growth, const Tile* tile, const FolderNode* shown) {
+    std::string title;
+    if (tile != nullptr) {
+        const std::uint64_t size = tile->folder->sizes[tile->index];
+        title = ShownPath(growth, EntryPath(growth, tile));
+        title += kSeparator;
+        title += (tile->flags & TILE_NEW) != 0 ? "new, " : "grown ";
+        title += FormatSize(size, 0, false);
+        title += Since(growth);
+    } else if (shown != nullptr) {
+        title = ShownPath(growth, FolderPath(growth, shown));
+        title += kSeparator;
+        title += "grown " + FormatSize(shown->TotalSize(), 0, false);
+        title += ", freed " + FormatSize(growth->FreedBelow(shown), 0, false);
+        title += Since(growth);
+    }
+    return title.empty() ? title : title + kSeparator;
+}
 } // namespace
 
 void CFolderView::UpdateTitle() {
@@ -40,8 +68,12 @@ void CFolderView::UpdateTitle() {
 
     std::string title;
     const Tile* tile = selectedTile;
-    if (tile != nullptr && tile->name != nullptr && tile->folder != nullptr && tile->index >= 0 &&
-        static_cast<std::uint32_t>(tile->index) < tile->folder->count) {
+    const bool entry = tile != nullptr && tile->name != nullptr && tile->folder != nullptr &&
+                       tile->index >= 0 &&
+                       static_cast<std::uint32_t>(tile->index) < tile->folder->count;
+    if (const CGrowthTree* growth = GetGrowthTree()) {
+        title = GrowthTitle(growth, entry ? tile : nullptr, shownFolder);
+    } else if (entry) {
         const std::uint64_t size = tile->folder->sizes[tile->index];
         title = ShownPath(tree, EntryPath(tree, tile));
         title += kSeparator;

@@ -4,6 +4,7 @@
 #include "model/FolderTree.h"
 #include "view/Tile.h"
 
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -119,4 +120,17 @@ std::string EntryPath(const CFolderTree* tree, const Tile* tile) {
     if (tile->name != nullptr)
         path += tile->name;
     return path;
+}
+
+std::string FormatScanTime(std::int64_t timeMs) {
+    if (timeMs <= 0)
+        return {};
+    const std::time_t seconds = static_cast<std::time_t>(timeMs / 1000);
+    // The window thread alone formats times, so localtime's shared record is safe here.
+    const std::tm* local = std::localtime(&seconds);
+    if (local == nullptr)
+        return {};
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
+    return text;
 }

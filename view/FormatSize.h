@@ -27,3 +27,5 @@ std::string ShownName(const CFolderTree* tree, const char* name);
 // path as ShownName shows it, and every control character as its visible picture (a newline
 // as U+240A), so that no name breaks the line.
 std::string ShownPath(const CFolderTree* tree, const std::string& path);
+// A scan's time (milliseconds since 1970) in local time as "2026-12-11 14:02"; empty for 0.
+std::string FormatScanTime(std::int64_t timeMs);
