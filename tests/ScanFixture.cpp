@@ -51,6 +51,12 @@ void MakeFile(const std::string& path, std::uint64_t size) {
         ASSERT_GT(put, 0) << path;
         done += static_cast<std::uint64_t>(put);
     }
+    // A large file's blocks are settled on the disk before any scan: until the kernel writes it
+    // back, its block count may still change by the extent block it gets then, and two scans
+    // of one fixture would see two sizes.
+    if (size >= (1u << 20)) {
+        ASSERT_EQ(fsync(fd), 0) << path;
+    }
     close(fd);
 }
 
