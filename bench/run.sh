@@ -32,7 +32,7 @@ coldCurveRuns=${QM_BENCH_COLD_CURVE:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in "$bin/qmscan" "$bin/qmimport" "$bin/refwalk" "$bin/prefwalk" "$bin/floorwalk" \
+for tool in "$bin/qmscan" "$bin/qmimport" "$bin/qmhistory" "$bin/refwalk" "$bin/prefwalk" "$bin/floorwalk" \
     "$bin/gentree" "$build/quiltmapper" /usr/bin/time; do
     [ -x "$tool" ] || { echo "missing $tool (make bench builds and installs it)" >&2; exit 1; }
 done
@@ -323,6 +323,13 @@ awk -v i="${sf[import]}" -v s="${sf[scan1]}" -v n="${sf[ncdu_f]}" -v e="${sf[exp
     'BEGIN { printf "import / one-thread scan: %.3f (at most 1.5)\n", i / s;
              printf "import / ncdu -f: %.3f (at most 1)\n", i / n;
              printf "export / ncdu -o: %.3f, one thread %.3f (at most 1)\n", e / o, e1 / o }'
+
+# The scan history and the growth map on the same file: the history's write of the tree (time
+# and file size) and the growth tree of two scans of it, against the import of the file.
+echo
+echo "== scan history and growth of $tree's scan file, $runs interleaved rounds =="
+"$bin/qmhistory" "$file" "$runs"
+
 bash "$(dirname "$0")/startup.sh" "$build"
 
 for b in "$bin"/*_bench; do
