@@ -7,8 +7,10 @@
 # probe at our scan's count and at its best count, the reference walkers (one thread, and
 # parallel at our count), `du -sxb`, `ncdu -x -o /dev/null` and `gdu -n -p -x`, with their time
 # and peak memory per entry above each one's base. Then the import and export of the generated
-# tree's scan file against ncdu's, the start-up against a bare Qt window (bench/startup.sh) and
-# every Google Benchmark program in the build. Cold runs need /proc/sys/vm/drop_caches.
+# tree's scan file against ncdu's, the scan history's write of that file and the growth tree of
+# two scans of it against its import (bench/qmhistory), the start-up against a bare Qt window
+# (bench/startup.sh) and every Google Benchmark program in the build. Cold runs need
+# /proc/sys/vm/drop_caches.
 #
 #   bench/run.sh BUILD_DIR
 #
