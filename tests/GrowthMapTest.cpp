@@ -216,6 +216,10 @@ TEST_F(GrowthMap, DISABLED_GrowthPictures) {
     theApp.view->OnUpdate(theApp.view->GetDocument());
     frame->Impl()->widget->grab().save("/tmp/qm-growth-map-white.png");
     theApp.settings.file_color = theApp.settings.folder_color = 0;
+    // Scanned again unchanged: nothing grew since.
+    theApp.RescanDrive();
+    frame->Impl()->widget->grab().save("/tmp/qm-growth-nothing.png");
+    std::printf("title: %s\n", frame->GetWindowText().c_str());
 }
 
 } // namespace
