@@ -52,8 +52,13 @@ void CQuiltmapperApp::OnDelete() {
         shownGrowth->RemoveFromBoth(folder, static_cast<std::uint32_t>(index), *document);
     else
         document->RemoveDeletedEntry(folder, static_cast<std::uint32_t>(index));
-    if (settings.auto_rescan != 0)
-        RescanDrive();
-    else
-        view->OnUpdate(view->GetDocument());
+    view->OnUpdate(view->GetDocument());
+    // The folder that held the entry is all that changed on the disk (on the growth map the
+    // tile's folder is the growth tree's, so the drive is read again there).
+    if (settings.auto_rescan != 0) {
+        if (shownGrowth != nullptr)
+            RescanDrive();
+        else
+            RescanFolder(folder);
+    }
 }

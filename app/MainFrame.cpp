@@ -70,7 +70,7 @@ void CMainFrame::OnKeyDown(UINT key, UINT, UINT) {
             SendCommand(ID_FILE_OPEN);
         break;
     case VK_F5:
-        SendCommand(ID_RESCAN_DRIVE);
+        SendCommand((GetKeyState(VK_SHIFT) & 0x8000) != 0 ? ID_RESCAN_FOLDER : ID_RESCAN_DRIVE);
         break;
     case VK_BACK:
         SendCommand(ID_ZOOM_OUT);

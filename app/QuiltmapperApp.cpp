@@ -86,6 +86,7 @@ struct CommandEntry {
 constexpr CommandEntry kCommands[] = {
     {ID_FILE_OPEN, &CQuiltmapperApp::OnFileOpen},
     {ID_RESCAN_DRIVE, &CQuiltmapperApp::OnRescanDrive},
+    {ID_RESCAN_FOLDER, &CQuiltmapperApp::OnRescanFolder},
     {ID_SHOW_FREE_SPACE, &CQuiltmapperApp::OnShowFreeSpace},
     {ID_SHOW_GROWTH, &CQuiltmapperApp::OnShowGrowth},
     {ID_ZOOM_IN, &CQuiltmapperApp::OnZoomIn},
@@ -112,21 +113,22 @@ void CQuiltmapperApp::RescanDrive() {
     if (mainFrame == nullptr || view == nullptr || document == nullptr)
         return;
     mainFrame->EnableWindow(false);
-    view->SetDocument(nullptr);
-    view->UpdateWindow();
-    view->zoomDepth = 0;
     // The growth map follows the new scan; the old one points into the tree the scan replaces.
+    // The map goes back to the tree, which tells it when it lets go of the old tree and when
+    // the new one is there.
     const bool growthShown = growth != nullptr;
+    if (growthShown)
+        view->SetDocument(document);
     growth.reset();
     WaitForHistory();
     if (!scanBitmaps[0].IsValid())
         LoadScanBitmaps(scanBitmaps);
     scanning = true;
     // A drive shows its free space and shares of its capacity; any other folder opens as itself.
+    // The tree tells the map when it lets go of the old tree and when the new one is there.
     const bool scanned =
         document->Open(document->rootPath, IsDriveRoot(document->rootPath), mainFrame);
     scanning = false;
-    document->UpdateAllViews();
     // The main window may have gone during the scan; then there is nothing to show.
     if (mainFrame == nullptr)
         return;
@@ -136,7 +138,6 @@ void CQuiltmapperApp::RescanDrive() {
         return;
     }
     mainFrame->EnableWindow(true);
-    view->SetDocument(document);
     // Kept once the map is shown, so the map never waits for the history.
     if (scanned)
         KeepScan();
@@ -145,6 +146,39 @@ void CQuiltmapperApp::RescanDrive() {
             mainFrame->toolBar.SetToggleState(2, false);
     }
     // A scan that failed left the tree as it was: the map shows it again under the reason.
+    if (!scanned && !document->scanError.empty())
+        AfxMessageBox("failed", MB_OK, document->scanError.c_str());
+}
+
+void CQuiltmapperApp::RescanFolder(FolderNode* folder) {
+    if (mainFrame == nullptr || view == nullptr || document == nullptr || folder == nullptr ||
+        document->IsImported())
+        return;
+    mainFrame->EnableWindow(false);
+    // The growth map points into the tree that changes: the map goes back to the tree, and
+    // the growth map follows the new folder afterwards.
+    const bool growthShown = growth != nullptr;
+    if (growthShown)
+        view->SetDocument(document);
+    growth.reset();
+    WaitForHistory();
+    if (!scanBitmaps[0].IsValid())
+        LoadScanBitmaps(scanBitmaps);
+    scanning = true;
+    // The map shows the old folder until the new one is whole; a Cancel keeps it.
+    CFolderDialog dialog;
+    const bool scanned = document->RescanFolder(folder, mainFrame, &dialog);
+    scanning = false;
+    if (mainFrame == nullptr)
+        return;
+    if (closeAfterScan) {
+        closeAfterScan = false;
+        mainFrame->DestroyWindow(); // ends the program
+        return;
+    }
+    mainFrame->EnableWindow(true);
+    if (growthShown && !ShowGrowth(growthFile))
+        mainFrame->toolBar.SetToggleState(2, false);
     if (!scanned && !document->scanError.empty())
         AfxMessageBox("failed", MB_OK, document->scanError.c_str());
 }
@@ -193,14 +227,12 @@ bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
         }
         return false;
     }
-    view->SetDocument(nullptr);
-    view->zoomDepth = 0;
     const bool growthShown = growth != nullptr;
+    if (growthShown)
+        view->SetDocument(document);
     growth.reset();
     WaitForHistory();
-    document->SwapTree(read);
-    document->UpdateAllViews();
-    view->SetDocument(document);
+    document->ReplaceTree(read);
     if (growthShown && !ShowGrowth(growthFile))
         mainFrame->toolBar.SetToggleState(2, false);
     return true;
@@ -258,6 +290,13 @@ void CQuiltmapperApp::OnRescanDrive() {
     // A tree read from a scan file names folders of another machine: none is scanned here.
     if (document != nullptr && !document->IsImported())
         RescanDrive();
+}
+
+void CQuiltmapperApp::OnRescanFolder() {
+    // The growth map's folders are records of the growth tree, not of the scanned one.
+    if (view != nullptr && document != nullptr && !document->IsImported() &&
+        view->GetGrowthTree() == nullptr)
+        RescanFolder(view->FolderToRescan());
 }
 
 void CQuiltmapperApp::OnShowFreeSpace() {

@@ -15,6 +15,7 @@ class CFolderTree;
 class CFolderView;
 class CGrowthTree;
 class CMainFrame;
+struct FolderNode;
 
 class CQuiltmapperApp : public CWinApp {
 public:
@@ -30,6 +31,9 @@ public:
     // Scans the drive at the document's rootPath again and shows it from its root; the main
     // window is disabled meanwhile.
     void RescanDrive();
+    // Scans `folder` of the shown tree again under the progress dialog and puts it in place;
+    // the map keeps its zoom and selection where their entries are still there.
+    void RescanFolder(FolderNode* folder);
     // The main window was closed while a scan runs: the scan is cancelled, and the window
     // goes (ending the program) as soon as the scan has returned. Nothing while no scan runs.
     void CloseAfterScan();
@@ -62,6 +66,7 @@ public:
     // QuiltmapperApp.cpp). None checks whether the button or item that sent it is enabled.
     void OnFileOpen();
     void OnRescanDrive();
+    void OnRescanFolder();
     void OnShowFreeSpace();
     // Shows the growth map, or the normal map again when the growth map is shown.
     void OnShowGrowth();

@@ -1,5 +1,8 @@
 #include "model/FolderTree.h"
 
+#include "framework/FreeView.h"
+#include "model/TreeListener.h"
+
 #include <utility>
 #include <vector>
 
@@ -81,4 +84,24 @@ void CFolderTree::SwapTree(CFolderTree& other) {
     nameStore.Swap(other.nameStore);
     SetNameArena(root, &nameStore);
     SetNameArena(other.root, &other.nameStore);
+}
+
+void CFolderTree::NotifyChanging(FolderNode* folder) {
+    POSITION pos = GetFirstViewPosition();
+    while (pos != nullptr)
+        if (auto* listener = dynamic_cast<CTreeListener*>(GetNextView(pos)))
+            listener->OnSubtreeChanging(this, folder);
+}
+
+void CFolderTree::NotifyChanged(FolderNode* folder) {
+    POSITION pos = GetFirstViewPosition();
+    while (pos != nullptr)
+        if (auto* listener = dynamic_cast<CTreeListener*>(GetNextView(pos)))
+            listener->OnSubtreeChanged(this, folder);
+}
+
+void CFolderTree::ReplaceTree(CFolderTree& other) {
+    NotifyChanging(nullptr);
+    SwapTree(other);
+    NotifyChanged(nullptr);
 }

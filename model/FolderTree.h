@@ -43,7 +43,8 @@ public:
     // (may be null). With `addFreeSpace` (a drive's root) the root gets the free-space entry and
     // `totalBytes` is the drive's capacity; without it (a folder) there is no such entry and
     // `totalBytes` is the tree's total, while `freeBytes` still tells the drive's free space.
-    // True when the scan completed or the path was empty (then nothing changes); false when it
+    // True when the scan completed or the path was empty (then nothing changes but the views
+    // show the tree from its root again); false when it
     // was cancelled, which leaves the tree empty, or when it failed: a folder could not be
     // opened for want of descriptors, so the new tree would lack its items; then the tree is as
     // it was before and `scanError` says why.
@@ -54,6 +55,23 @@ public:
     // The scan alone, told to `observer` (may be null), without a window of its own: the
     // same result as Open.
     bool Scan(const std::string& path, bool addFreeSpace, CScanObserver* observer);
+    // Scans `folder` (a record of this tree scanned here) again with the walk, rules and thread
+    // count of a scan of the tree's root, under the progress dialog `dialog` (null: none),
+    // owned by `parent`, and puts the new entries into the same record: every folder above it
+    // gets its sizes corrected and is sorted again (stably: equal sizes keep their order), the
+    // counts, the free space and the totals follow, and the rest of the tree stays as it is.
+    // The views are told before and after. False with the tree unchanged when the scan was
+    // cancelled, when it failed (then `scanError` says why) and for an imported tree.
+    bool RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* dialog);
+    // The path of `folder` on the disk: rootPath and the names below the root, ending in "/".
+    std::string PathOf(const FolderNode* folder) const;
+    // Puts the tree of `other` in this one's place (SwapTree), telling the views before and
+    // after.
+    void ReplaceTree(CFolderTree& other);
+    // Tells the views that implement CTreeListener that `folder` (null: the whole tree) is
+    // about to change, or has changed.
+    void NotifyChanging(FolderNode* folder);
+    void NotifyChanged(FolderNode* folder);
     // Sets `clusterSize`, `totalBytes`, `freeBytes` and `usedBytes` from the volume of `path`;
     // all 0 when the volume cannot be queried.
     void ReadVolumeSizes(const std::string& path);
@@ -115,6 +133,11 @@ private:
     // new record whose names are in this tree's arena, counting into `state` and adding to
     // scannedBytes; null (scannedBytes as before) when cancelled.
     FolderNode* WalkInto(const std::string& path, CScanObserver* observer, WalkState& state);
+    // Puts the entries of `fresh` (then destroyed, with the old entries) into `folder` and
+    // corrects everything above it.
+    void Graft(FolderNode* folder, FolderNode* fresh, const WalkState& state);
+    // The free-space entry's name and size from the volume's figures read anew.
+    void RefreshFreeSpace();
 };
 
 // Marks every record of the tree below `root` (may be null) as keeping its names in `arena`.

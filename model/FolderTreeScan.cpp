@@ -17,6 +17,8 @@
 
 namespace {
 constexpr std::uint32_t kHoldMs = 1000;
+const char kDescriptorShortage[] = "a folder could not be opened: the process may not open "
+                                   "enough files (raise its open-file limit)";
 
 // Keeps the dialog on screen with the final numbers for a second, however short the scan was,
 // waiting for events in between.
@@ -61,7 +63,7 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent)
 bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
                        CFolderDialog* dialog) {
     if (path.empty())
-        return true;
+        return Scan(path, addFreeSpace, nullptr);
     if (dialog != nullptr) {
         dialog->CreateModeless(parent);
         dialog->Reset();
@@ -123,12 +125,17 @@ FolderNode* CFolderTree::WalkInto(const std::string& path, CScanObserver* observ
 }
 
 bool CFolderTree::Scan(const std::string& path, bool addFreeSpace, CScanObserver* observer) {
-    if (path.empty())
+    if (path.empty()) {
+        // Nothing to scan: the tree stays, and the views show it from its root again.
+        NotifyChanging(nullptr);
+        NotifyChanged(nullptr);
         return true;
+    }
     // The caller may pass rootPath itself, which changes below.
     const std::string scanPath = path;
     // The tree shown so far stays aside until the new one is whole: a scan that fails puts it
-    // back.
+    // back. The views let go of it first.
+    NotifyChanging(nullptr);
     CFolderTree previous;
     SwapTree(previous);
     // The counts are the last completed scan's until this one completes.
@@ -150,9 +157,9 @@ bool CFolderTree::Scan(const std::string& path, bool addFreeSpace, CScanObserver
         rootPath.clear();
         if (state.outOfDescriptors) {
             SwapTree(previous);
-            scanError = "a folder could not be opened: the process may not open enough files "
-                        "(raise its open-file limit)";
+            scanError = kDescriptorShortage;
         }
+        NotifyChanged(nullptr);
         return false;
     }
 
@@ -168,5 +175,136 @@ bool CFolderTree::Scan(const std::string& path, bool addFreeSpace, CScanObserver
     folderCount = state.foldersFound;
     root->SortBySize();
     root->Trim();
+    NotifyChanged(nullptr);
     return true;
+}
+
+std::string CFolderTree::PathOf(const FolderNode* folder) const {
+    std::vector<const FolderNode*> chain;
+    for (const FolderNode* f = folder; f != nullptr && f->parent != nullptr; f = f->parent)
+        chain.push_back(f);
+    std::string path = rootPath;
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        path += (*it)->parent->names[(*it)->indexInParent];
+        path += '/';
+    }
+    return path;
+}
+
+bool CFolderTree::RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* dialog) {
+    if (folder == nullptr || root == nullptr || IsImported())
+        return false;
+    const FolderNode* top = folder;
+    while (top->parent != nullptr)
+        top = top->parent;
+    if (top != root)
+        return false;
+    const std::string path = PathOf(folder);
+    if (dialog != nullptr) {
+        dialog->CreateModeless(parent);
+        dialog->Reset();
+    }
+    scanError.clear();
+    // The dialog's bar: the bytes found against the folder's total of the last scan.
+    const std::uint64_t scannedBefore = scannedBytes;
+    const std::uint64_t usedBefore = usedBytes;
+    scannedBytes = 0;
+    usedBytes = folder->TotalSize();
+    WalkState state;
+    FolderNode* fresh = WalkInto(path, dialog, state);
+    scannedBytes = scannedBefore;
+    usedBytes = usedBefore;
+    if (fresh == nullptr) {
+        if (state.outOfDescriptors)
+            scanError = kDescriptorShortage;
+        if (dialog != nullptr)
+            dialog->DestroyWindow();
+        return false;
+    }
+    NotifyChanging(folder);
+    Graft(folder, fresh, state);
+    NotifyChanged(folder);
+    if (dialog != nullptr && dialog->IsWindow())
+        dialog->ShowFinal(this);
+    if (dialog != nullptr)
+        HoldFinalState();
+    if (parent != nullptr && (dialog == nullptr || dialog->GetOwner() != nullptr))
+        parent->BringWindowToTop();
+    if (dialog != nullptr)
+        dialog->DestroyWindow();
+    return true;
+}
+
+void CFolderTree::Graft(FolderNode* folder, FolderNode* fresh, const WalkState& state) {
+    // What the old entries counted.
+    std::uint64_t oldFiles = 0;
+    std::uint64_t oldFolders = 0;
+    std::vector<const FolderNode*> pending{folder};
+    while (!pending.empty()) {
+        const FolderNode* node = pending.back();
+        pending.pop_back();
+        for (std::uint32_t i = 0; i < node->count; ++i) {
+            if (node->children[i] != nullptr) {
+                ++oldFolders;
+                pending.push_back(node->children[i]);
+            } else if (!IsFreeSpaceEntry(node, i)) {
+                ++oldFiles;
+            }
+        }
+    }
+    // The free-space entry is the tree's, not the folder's: it stays with the root.
+    if (folder == root && freeSpaceName != nullptr)
+        for (std::uint32_t i = 0; i < folder->count; ++i)
+            if (IsFreeSpaceEntry(folder, i))
+                fresh->AddStored(folder->names[i], folder->sizes[i], nullptr);
+    // The record stays (views and ancestors point at it); its entries are exchanged.
+    std::swap(folder->names, fresh->names);
+    std::swap(folder->children, fresh->children);
+    std::swap(folder->sizes, fresh->sizes);
+    std::swap(folder->filesSize, fresh->filesSize);
+    std::swap(folder->foldersSize, fresh->foldersSize);
+    std::swap(folder->count, fresh->count);
+    std::swap(folder->capacity, fresh->capacity);
+    for (std::uint32_t i = 0; i < folder->count; ++i)
+        if (folder->children[i] != nullptr)
+            folder->children[i]->parent = folder;
+    // Its names stay in the arena until the tree goes.
+    delete fresh;
+
+    // Each folder above gets the new total of the one below and is sorted again; the sort is
+    // stable, so entries of equal size keep the order they had.
+    for (FolderNode* below = folder; below->parent != nullptr; below = below->parent) {
+        FolderNode* above = below->parent;
+        const std::uint64_t was = above->sizes[below->indexInParent];
+        above->sizes[below->indexInParent] = below->TotalSize();
+        above->foldersSize = above->foldersSize - was + below->TotalSize();
+        above->SortBySize();
+    }
+    fileCount = fileCount - oldFiles + state.filesFound;
+    folderCount = folderCount - oldFolders + state.foldersFound;
+    RefreshFreeSpace();
+    scannedBytes = root->TotalSize();
+}
+
+void CFolderTree::RefreshFreeSpace() {
+    ReadVolumeSizes(rootPath);
+    if (freeSpaceName == nullptr) {
+        // A folder's shares are of its own total.
+        totalBytes = root->TotalSize();
+        return;
+    }
+    for (std::uint32_t i = 0; i < root->count; ++i) {
+        if (!IsFreeSpaceEntry(root, i))
+            continue;
+        const std::string name = FreeSpaceName(freeBytes, totalBytes);
+        char* stored = nameStore.Copy(name.data(), static_cast<std::uint32_t>(name.size()), false);
+        root->filesSize = root->filesSize - root->sizes[i] + freeBytes;
+        root->sizes[i] = freeBytes;
+        root->names[i] = stored;
+        freeSpaceName = stored;
+        break;
+    }
+    root->SortBySize();
 }

@@ -5,6 +5,7 @@
 
 constexpr unsigned int ID_FILE_OPEN = 57601; // 0xE101
 constexpr unsigned int ID_RESCAN_DRIVE = 40002;
+constexpr unsigned int ID_RESCAN_FOLDER = 40007;
 constexpr unsigned int ID_SHOW_FREE_SPACE = 40003;
 constexpr unsigned int ID_ZOOM_IN = 40004;
 constexpr unsigned int ID_ZOOM_OUT = 40005;

@@ -202,9 +202,13 @@ TEST_F(FileActions, RefusedDeleteShowsFailedAndChangesNothing) {
     EXPECT_EQ(ReadFile(dir + "/X/million.bin").size(), 1000000u);
 }
 
-TEST_F(FileActions, AutoRescanScansTheDriveAgainAfterADelete) {
+// Only the folder that held the entry is read again, in place: a file added beside the deleted
+// one shows, one added elsewhere does not.
+TEST_F(FileActions, AutoRescanScansTheFolderOfTheDeletedEntryAgain) {
     theApp.settings.auto_rescan = 1;
     bool scanned = false;
+    WriteFile(dir + "/X/added.bin", std::string(100000, 'a'));
+    WriteFile(dir + "/elsewhere.bin", std::string(100000, 'e'));
     Select(x, "small.txt");
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -215,8 +219,12 @@ TEST_F(FileActions, AutoRescanScansTheDriveAgainAfterADelete) {
     frame->SendCommand(ID_DELETE);
     watch.stop();
     EXPECT_TRUE(scanned);
-    ASSERT_NE(theApp.document->root, nullptr);
-    EXPECT_EQ(MatchesTheDisk({}), ""); // a new tree, without the entry
+    ASSERT_EQ(theApp.document->root, root);
+    EXPECT_EQ(root->children[Find(root, "X")], x);
+    EntryMap expected = WalkWithFind(dir, theApp.document->clusterSize);
+    expected.erase("elsewhere.bin");
+    EXPECT_EQ(Compare(expected, EntriesOf(*theApp.document)), "");
+    EXPECT_EQ(Find(x, "small.txt"), -1);
     EXPECT_EQ(theApp.view->shownFolder, theApp.document->root);
     EXPECT_TRUE(frame->IsWindowEnabled());
 }

@@ -153,8 +153,8 @@ TEST_F(ImportCommand, PickerButtonShowsTheFileAndNothingActsOnItsPaths) {
     });
     theApp.view->ShowContextMenu(file, CPoint(file->x + 2, file->y + 2));
     SetPopupMenuTrackerForTesting({});
-    EXPECT_EQ(grayed,
-              (std::vector<UINT>{ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE, ID_SHOW_FREE_SPACE}));
+    EXPECT_EQ(grayed, (std::vector<UINT>{ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE, ID_RESCAN_FOLDER,
+                                         ID_SHOW_FREE_SPACE}));
 
     const FolderNode* root = doc->root;
     for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})

@@ -383,23 +383,35 @@ TEST_F(Navigation, SelectionRepaintsOnlyTheTwoTiles) {
 }
 
 TEST_F(Navigation, ContextMenuIsBuiltForWhatLiesUnderTheCursor) {
-    const std::vector<std::string> texts = {
-        "Zoom &In",      "Zoom &Out",        "Zoom &Full",  "-",
-        "&Run / Open",   "&Delete",          "-",           "&Open Drive...",
-        "&Rescan Drive", "&Show Free Space", "Show &Growth"};
+    const std::vector<std::string> texts = {"Zoom &In",
+                                            "Zoom &Out",
+                                            "Zoom &Full",
+                                            "-",
+                                            "&Run / Open",
+                                            "&Delete",
+                                            "-",
+                                            "&Open Drive...",
+                                            "&Rescan Drive",
+                                            "Rescan &Folder",
+                                            "&Show Free Space",
+                                            "Show &Growth"};
     struct Case {
         const char* what;
         bool disableDelete;
         std::vector<bool> grayed;
     };
-    const std::vector<bool> nothingGrayed(11, false);
-    const std::vector<bool> noEntry = {true,  true,  true,  false, true, true,
-                                       false, false, false, false, false};
+    // Rescan Folder takes the shown folder where no entry is selected, but not the free space.
+    const std::vector<bool> nothingGrayed(12, false);
+    const std::vector<bool> freeSpace = {true,  true,  true,  false, true,  true,
+                                         false, false, false, true,  false, false};
+    const std::vector<bool> noEntry = {true,  true,  true,  false, true,  true,
+                                       false, false, false, false, false, false};
     const std::vector<bool> noDelete = {false, false, false, false, false, true,
-                                        false, false, false, false, false};
+                                        false, false, false, false, false, false};
     const Case cases[] = {
-        {"big.bin", false, nothingGrayed}, {"docs", false, nothingGrayed}, {"free", false, noEntry},
-        {"placeholder", false, noEntry},   {"big.bin", true, noDelete},    {"free", true, noEntry},
+        {"big.bin", false, nothingGrayed}, {"docs", false, nothingGrayed},
+        {"free", false, freeSpace},        {"placeholder", false, noEntry},
+        {"big.bin", true, noDelete},       {"free", true, freeSpace},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + (c.disableDelete ? " without delete" : ""));
@@ -415,7 +427,7 @@ TEST_F(Navigation, ContextMenuIsBuiltForWhatLiesUnderTheCursor) {
         EXPECT_EQ(menu.texts, texts);
         EXPECT_EQ(menu.grayed, c.grayed);
         EXPECT_EQ(menu.checked, std::vector<bool>({false, false, false, false, false, false, false,
-                                                   false, false, true, false}));
+                                                   false, false, false, true, false}));
         EXPECT_EQ(menu.defaultItem, ID_ZOOM_IN);
         EXPECT_EQ(menu.owner, frame);
         CPoint screen = On(t);

@@ -1,6 +1,7 @@
 // The Open and Rescan commands of the running application: the drive picker owned by the main
-// window, the scan of the chosen mount point with the window disabled and the view detached,
-// and the map shown from the root afterwards; the scan pictures lent at start-up.
+// window, the scan of the chosen mount point with the window disabled and the map letting go of
+// the old tree, and the map shown from the root afterwards; Rescan Folder, which keeps the map's
+// place; the scan pictures lent at start-up.
 #include "ConfigHome.h"
 #include "EndApplication.h"
 #include "ScanFixture.h"
@@ -24,6 +25,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -45,7 +47,8 @@ template <class T> T* FindTopLevel() {
 struct DuringScan {
     bool seen = false;
     bool frameEnabled = true;
-    bool viewAttached = true;
+    // The map let go of the old tree: no tiles, no shown folder.
+    bool mapLetGo = false;
     bool dialogOwnedByFrame = false;
 };
 
@@ -114,7 +117,8 @@ protected:
             auto* progress = FindTopLevel<CFolderDialog>();
             during.seen = progress != nullptr;
             during.frameEnabled = frame->IsWindowEnabled();
-            during.viewAttached = theApp.view->GetDocument() != nullptr;
+            during.mapLetGo =
+                theApp.view->tileHead == nullptr && theApp.view->shownFolder == nullptr;
             during.dialogOwnedByFrame = progress != nullptr && progress->GetOwner() == frame;
         });
     }
@@ -171,7 +175,7 @@ TEST_F(OpenCommand, ChosenDriveIsScannedUnderTheProgressDialogAndShownFromItsRoo
     EXPECT_FALSE(frameEnabledUnderPicker);
     ASSERT_TRUE(during.seen);
     EXPECT_FALSE(during.frameEnabled);
-    EXPECT_FALSE(during.viewAttached);
+    EXPECT_TRUE(during.mapLetGo);
     EXPECT_TRUE(during.dialogOwnedByFrame);
     ExpectShownFromTheRoot();
     EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_RESCAN_DRIVE));
@@ -209,7 +213,7 @@ TEST_F(OpenCommand, RescanReadsTheDriveAgainAndShowsTheRootUnzoomed) {
     frame->SendCommand(ID_RESCAN_DRIVE);
     ASSERT_TRUE(during.seen);
     EXPECT_FALSE(during.frameEnabled);
-    EXPECT_FALSE(during.viewAttached);
+    EXPECT_TRUE(during.mapLetGo);
     ExpectShownFromTheRoot(); // the walk now has added.dat
 }
 
@@ -387,3 +391,43 @@ TEST_F(OpenCommand, FolderFromTheCommandLineGivesTheTreeThatOpenGives) {
 }
 
 } // namespace
+
+// Shift+F5 with a file selected reads its folder again, in place, under the progress dialog
+// while the map still shows the old folder: the zoom and the selection stay, the new entry
+// shows, and nothing outside the folder is read.
+TEST_F(OpenCommand, RescanFolderKeepsTheZoomAndTheSelection) {
+    FastClock clock;
+    ChooseFixture();
+    frame->SendCommand(ID_FILE_OPEN);
+    frame->SendCommand(ID_SHOW_FREE_SPACE); // the drive's free space would leave docs no room
+    CFolderView* view = theApp.view;
+    for (Tile* t = view->tileHead; t != nullptr; t = t->next)
+        if ((t->flags & TILE_FOLDER) != 0)
+            view->Select(t); // docs, the one folder
+    frame->SendCommand(ID_ZOOM_IN);
+    ASSERT_EQ(view->zoomDepth, 1);
+    FolderNode* docs = view->shownFolder;
+    const FolderNode* root = theApp.document->root;
+    for (Tile* t = view->tileHead; t != nullptr; t = t->next)
+        if (t->name != nullptr && std::string(t->name) == "report.txt")
+            view->Select(t);
+    ASSERT_NE(view->selectedTile, nullptr);
+    MakeFile(dir + "/docs/added.dat", 100000);
+    MakeFile(dir + "/outside.dat", 100000);
+
+    WatchScan();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_F5, Qt::ShiftModifier);
+    QApplication::sendEvent(view->Impl()->widget, &key);
+    ASSERT_TRUE(during.seen);
+    EXPECT_FALSE(during.frameEnabled);
+    EXPECT_FALSE(during.mapLetGo);
+    EXPECT_TRUE(frame->IsWindowEnabled());
+    EXPECT_EQ(theApp.document->root, root);
+    EXPECT_EQ(view->shownFolder, docs);
+    EXPECT_EQ(view->zoomDepth, 1);
+    ASSERT_NE(view->selectedTile, nullptr);
+    EXPECT_STREQ(view->selectedTile->name, "report.txt");
+    EntryMap expected = WalkWithFind(dir, theApp.document->clusterSize);
+    expected.erase("outside.dat");
+    EXPECT_EQ(Compare(expected, EntriesOf(*theApp.document)), "");
+}

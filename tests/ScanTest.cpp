@@ -487,8 +487,9 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     std::uint64_t cluster = tree.clusterSize;
     ASSERT_EQ(files, 40u);
 
-    // The walk waits at its first subfolder until the Cancel has come (the parallel walk's
-    // cancel is tested with the parallel walk).
+    // The walk waits at its first subfolder until the Cancel has come, as at a disk call that
+    // hangs: the walk's worker waits, the window's thread goes on updating the dialog (the
+    // parallel walk's cancel is tested with the parallel walk).
     ScanThreads oneThread("1");
     CancellingDialog dialog(3);
     std::atomic<int> folders{0};

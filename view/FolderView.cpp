@@ -3,6 +3,49 @@
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
 
+#include <cstring>
+
+namespace {
+// The names of the folders from the root's child down to `folder`.
+std::vector<std::string> NamesDown(const FolderNode* folder) {
+    std::vector<std::string> names;
+    for (const FolderNode* f = folder; f != nullptr && f->parent != nullptr; f = f->parent)
+        names.emplace_back(f->parent->names[f->indexInParent]);
+    return {names.rbegin(), names.rend()};
+}
+
+// The entry of `folder` named `name`, or -1.
+std::int32_t IndexOf(const FolderNode* folder, const std::string& name) {
+    for (std::uint32_t i = 0; i < folder->count; ++i)
+        if (std::strcmp(folder->names[i], name.c_str()) == 0)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+// The folder reached from `root` by `names`, as deep as they still lead; `whole` tells whether
+// all of them did.
+FolderNode* FolderDown(FolderNode* root, const std::vector<std::string>& names, bool& whole) {
+    FolderNode* folder = root;
+    whole = true;
+    for (const std::string& name : names) {
+        const std::int32_t i = IndexOf(folder, name);
+        if (i < 0 || folder->children[i] == nullptr) {
+            whole = false;
+            break;
+        }
+        folder = folder->children[i];
+    }
+    return folder;
+}
+
+std::int32_t DepthOf(const FolderNode* folder) {
+    std::int32_t depth = 0;
+    for (const FolderNode* f = folder; f != nullptr && f->parent != nullptr; f = f->parent)
+        ++depth;
+    return depth;
+}
+} // namespace
+
 QM_IMPLEMENT_DYNAMIC(CFolderView, CFreeView, 0xFFFF)
 
 CFolderView::CFolderView() {
@@ -73,4 +116,54 @@ void CFolderView::OnSize(UINT type, int cx, int cy) {
     Relayout();
     if (buttons != nullptr)
         buttons->UpdateButtons(this);
+}
+
+void CFolderView::OnSubtreeChanging(CFolderTree*, FolderNode*) {
+    m_keptZoom = NamesDown(shownFolder);
+    m_keepSelection =
+        selectedTile != nullptr && selectedTile->name != nullptr && selectedTile->folder != nullptr;
+    if (m_keepSelection) {
+        m_keptSelectionFolder = NamesDown(selectedTile->folder);
+        m_keptSelection = selectedTile->name;
+    }
+    ClearTiles();
+    shownFolder = nullptr;
+}
+
+void CFolderView::OnSubtreeChanged(CFolderTree* tree, FolderNode* folder) {
+    FolderNode* root = tree != nullptr ? tree->GetRoot() : nullptr;
+    shownFolder = root;
+    zoomDepth = 0;
+    bool whole = false;
+    if (folder != nullptr && root != nullptr) {
+        shownFolder = FolderDown(root, m_keptZoom, whole);
+        zoomDepth = DepthOf(shownFolder);
+    }
+    Relayout();
+    if (folder != nullptr && root != nullptr && m_keepSelection) {
+        FolderNode* holder = FolderDown(root, m_keptSelectionFolder, whole);
+        const std::int32_t index = whole ? IndexOf(holder, m_keptSelection) : -1;
+        for (Tile* t = tileHead; t != nullptr && index >= 0; t = t->next) {
+            if (t->folder == holder && t->index == index && t->name != nullptr) {
+                selectedTile = t;
+                break;
+            }
+        }
+    }
+    m_keepSelection = false;
+    UpdateTitle();
+    if (buttons != nullptr)
+        buttons->UpdateButtons(this);
+    Redraw();
+}
+
+FolderNode* CFolderView::FolderToRescan() const {
+    const CFolderTree* tree = GetTree();
+    if (tree == nullptr || tree->GetRoot() == nullptr)
+        return nullptr;
+    const Tile* t = selectedTile;
+    if (t == nullptr || t->name == nullptr || t->folder == nullptr || t->index < 0)
+        return shownFolder;
+    FolderNode* child = t->folder->children[t->index];
+    return child != nullptr ? child : t->folder;
 }

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "framework/FreeView.h"
+#include "model/TreeListener.h"
 #include "platform/DC.h"
 #include "platform/Menu.h"
 #include "view/Tile.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct AppSettings;
 struct FolderNode;
@@ -28,7 +30,7 @@ public:
     virtual void UpdateButtons(CFolderView* view) = 0;
 };
 
-class CFolderView : public CFreeView {
+class CFolderView : public CFreeView, public CTreeListener {
     QM_DECLARE_DYNAMIC(CFolderView)
 public:
     CFolderView();
@@ -41,6 +43,15 @@ public:
     CFolderTree* GetTree() const;
     // The attached tree when it is a growth map (what grew since an earlier scan), else null.
     CGrowthTree* GetGrowthTree() const;
+    // The tree's news. Before a subtree changes the view notes where it is zoomed to and what
+    // is selected, by the entries' names, and lets go of its tiles; afterwards it shows the
+    // same folder and selects the same entry where they still exist (the deepest folder on
+    // the way that does, and nothing), and lays the map out anew. A new tree shows its root.
+    void OnSubtreeChanging(CFolderTree* tree, FolderNode* folder) override;
+    void OnSubtreeChanged(CFolderTree* tree, FolderNode* folder) override;
+    // The folder Rescan Folder scans: the selected folder, the folder of a selected file, or
+    // the shown folder when nothing is selected; null without a tree.
+    FolderNode* FolderToRescan() const;
     // Shows or hides the free-space entry; a change refreshes the title and redraws the map.
     void SetShowFreeSpace(std::int32_t on);
 
@@ -119,5 +130,11 @@ public:
 
 private:
     void AnimateToCentre();
+    // Where the view was before a subtree changed: the names from the root down to the shown
+    // folder and to the selected entry's folder, and the selected entry's name.
+    std::vector<std::string> m_keptZoom;
+    std::vector<std::string> m_keptSelectionFolder;
+    std::string m_keptSelection;
+    bool m_keepSelection = false;
     CPoint MenuAnchor() const;
 };

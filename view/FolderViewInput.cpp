@@ -48,6 +48,15 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     const bool imported = GetTree() != nullptr && GetTree()->IsImported();
     const bool noDelete =
         none || imported || (settings != nullptr && settings->disable_delete != 0);
+    // The free space is no folder one could scan.
+    bool overFreeSpace = false;
+    for (const Tile* t = tileHead; t != nullptr; t = t->next)
+        if ((t->flags & TILE_SPECIAL) != 0 && t->x < point.x && point.x < t->x + t->width &&
+            t->y < point.y && point.y < t->y + t->height)
+            overFreeSpace = true;
+    // The growth map's folders are not the scanned tree's.
+    const bool noRescanFolder = imported || overFreeSpace || GetGrowthTree() != nullptr ||
+                                FolderToRescan() == nullptr;
     ClientToScreen(&point);
     CMenu menu;
     menu.CreatePopupMenu();
@@ -60,6 +69,7 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     AppendMenuEntry(&menu, 0, nullptr, false, false, false);
     AppendMenuEntry(&menu, ID_FILE_OPEN, "&Open Drive...", false, false, false);
     AppendMenuEntry(&menu, ID_RESCAN_DRIVE, "&Rescan Drive", false, imported, false);
+    AppendMenuEntry(&menu, ID_RESCAN_FOLDER, "Rescan &Folder", false, noRescanFolder, false);
     const bool noFreeSpace = GetTree() == nullptr || !GetTree()->HasFreeSpaceEntry();
     AppendMenuEntry(&menu, ID_SHOW_FREE_SPACE, "&Show Free Space", showFreeSpace != 0, noFreeSpace,
                     false);
