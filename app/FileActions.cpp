@@ -7,6 +7,7 @@
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
 #include "platform/MessageBox.h"
+#include "platform/ScannedEntry.h"
 #include "platform/Trash.h"
 #include "view/FolderView.h"
 #include "view/FormatSize.h"
@@ -20,12 +21,14 @@ void CQuiltmapperApp::OnRunOpen() {
     view->OpenTile(view->selectedTile);
 }
 
-// No confirmation is asked: the disable_delete setting is the protection. The entry is never
-// deleted for good; where the trash refuses, the user sees "failed" and the tree stays.
+// No confirmation is asked: the disable_delete setting is the protection, here as on the
+// button and the menu item. The entry is never deleted for good; where it is no longer the
+// entry that was scanned, holds a mount point, or the trash refuses, the user sees "failed"
+// and the tree stays.
 void CQuiltmapperApp::OnDelete() {
     // The entries of a tree read from a scan file are not on this machine.
-    if (view == nullptr || document == nullptr || view->selectedTile == nullptr ||
-        document->IsImported())
+    if (settings.disable_delete != 0 || view == nullptr || document == nullptr ||
+        view->selectedTile == nullptr || document->IsImported())
         return;
     // The move lets the window system run, and a relayout meanwhile would free the tile: the
     // entry is taken by its folder and index.
@@ -39,9 +42,14 @@ void CQuiltmapperApp::OnDelete() {
     // On the growth map the tile is an entry of the growth tree, which names the same path.
     CGrowthTree* shownGrowth = view->GetGrowthTree();
     const std::string path = EntryPath(view->GetTree(), tile);
+    std::string relative;
+    AppendFolderPath(folder, relative);
+    relative += folder->names[index];
+    const bool isFolder = folder->children[index] != nullptr;
 
     std::string reason;
-    if (!MoveToTrashWithProgress(path, mainFrame, "Deleting...", &reason)) {
+    if (!CheckScannedEntry(view->GetTree()->rootPath, relative, isFolder, reason) ||
+        !MoveToTrashWithProgress(path, mainFrame, "Deleting...", &reason)) {
         AfxMessageBox("failed", MB_OK, reason.c_str());
         return;
     }

@@ -63,7 +63,8 @@ public:
     void WaitForHistory();
 
     // One handler per command of the toolbar and the context menu (the command table in
-    // QuiltmapperApp.cpp). None checks whether the button or item that sent it is enabled.
+    // QuiltmapperApp.cpp). None checks whether the button or item that sent it is enabled;
+    // Delete checks the setting that disables it itself.
     void OnFileOpen();
     void OnRescanDrive();
     void OnRescanFolder();

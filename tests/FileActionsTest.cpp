@@ -202,6 +202,36 @@ TEST_F(FileActions, RefusedDeleteShowsFailedAndChangesNothing) {
     EXPECT_EQ(ReadFile(dir + "/X/million.bin").size(), 1000000u);
 }
 
+// Between the scan and the Delete a folder on the entry's path became a link to another
+// folder, which holds an entry of the same name: nothing moves, the user sees why.
+TEST_F(FileActions, DeleteThroughASwappedFolderIsRefused) {
+    Select(x->children[Find(x, "sub")], "inner.dat");
+    ASSERT_EQ(rename((dir + "/X/sub").c_str(), (dir + "/sub.real").c_str()), 0);
+    MakeFolder(dir + "/other");
+    WriteFile(dir + "/other/inner.dat", "not the scanned one");
+    MakeLink(dir + "/other", dir + "/X/sub");
+    AnswerBoxes();
+    frame->SendCommand(ID_DELETE);
+    EXPECT_EQ(box_.count, 1);
+    EXPECT_EQ(box_.text, "failed");
+    EXPECT_NE(box_.detail.find("symbolic link"), std::string::npos) << box_.detail;
+    EXPECT_EQ(ReadFile(dir + "/other/inner.dat"), "not the scanned one");
+    EXPECT_EQ(ReadFile(dir + "/sub.real/inner.dat"), std::string(300000, 'i'));
+    EXPECT_FALSE(FindTrashed(dir + "/X/sub/inner.dat").has_value());
+}
+
+// With Delete disabled in the settings the command does nothing, however it arrives.
+TEST_F(FileActions, DisabledDeleteMovesNothing) {
+    int moves = 0;
+    SetTrashForTesting([&](const std::string&, std::string*) { return ++moves, true; });
+    theApp.settings.disable_delete = 1;
+    Select(x, "small.txt");
+    frame->SendCommand(ID_DELETE);
+    theApp.OnDelete();
+    EXPECT_EQ(moves, 0);
+    EXPECT_NE(x->sizes[Find(x, "small.txt")], 0u);
+}
+
 // Only the folder that held the entry is read again, in place: a file added beside the deleted
 // one shows, one added elsewhere does not.
 TEST_F(FileActions, AutoRescanScansTheFolderOfTheDeletedEntryAgain) {

@@ -6,6 +6,7 @@
 #include "OwnerWindow.h"
 #include "ScanFixture.h"
 #include "TrashFixture.h"
+#include "platform/ScannedEntry.h"
 #include "platform/Wnd.h"
 #include "platform/WndImpl.h"
 
@@ -224,4 +225,69 @@ TEST_F(Trash, CommandMoveDisablesTheOwnerAndShowsDeletingOnlyWhenSlow) {
     EXPECT_EQ(calls, 2);
 }
 
+} // namespace
+
+namespace {
+// The last look before a move: only the entry that was scanned, reached without a link and
+// without leaving its file system, and a folder that holds no mount point, pass.
+TEST(ScannedEntry, OnlyTheScannedEntryWithoutMountsPasses) {
+    const std::string dir = MakeFixtureDir();
+    MakeFile(dir + "/file", 4096);
+    MakeFolder(dir + "/dir");
+    MakeFile(dir + "/dir/inner", 4096);
+    MakeLink("file", dir + "/link");
+    // "moved" was a folder when it was scanned; now a link to one stands in its place.
+    MakeFolder(dir + "/elsewhere");
+    MakeFile(dir + "/elsewhere/inner", 4096);
+    MakeLink("elsewhere", dir + "/moved");
+    MakeFolder(dir + "/box");
+    MakeFolder(dir + "/box/deep");
+    MakeFolder(dir + "/box/deep/mnt");
+    MakeFile(dir + "/bound", 0);
+    std::string report = RunInChild([&]() -> std::string {
+        struct Case {
+            const char* relative;
+            bool folder;
+            // Part of the reason; empty: the entry passes.
+            const char* refused;
+        };
+        std::vector<Case> cases = {
+            {"file", false, ""},
+            {"dir", true, ""},
+            {"dir/inner", false, ""},
+            {"link", false, ""},
+            {"moved/inner", false, "symbolic link"},
+            {"file", true, "no longer a folder"},
+            {"dir", false, "now a folder"},
+            {"gone", false, "no longer there"},
+            {"box", true, ""},
+        };
+        // Where this process may mount: a folder holding a mount point at any depth, the mount
+        // point itself and a file mounted from another file system.
+        if (unshare(CLONE_NEWNS) == 0 &&
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("qm-test", (dir + "/box/deep/mnt").c_str(), "tmpfs", 0, "size=64k") == 0) {
+            MakeFile(dir + "/box/deep/mnt/other", 4096);
+            if (mount((dir + "/box/deep/mnt/other").c_str(), (dir + "/bound").c_str(), nullptr,
+                      MS_BIND, nullptr) != 0)
+                return "cannot bind a file\n";
+            cases.back().refused = "mounted inside it, at ";
+            cases.push_back({"box/deep", true, "mounted inside it, at "});
+            cases.push_back({"box/deep/mnt", true, "another file system"});
+            cases.push_back({"bound", false, "another file system"});
+        }
+        std::string out;
+        for (const Case& c : cases) {
+            std::string reason;
+            const bool passed = CheckScannedEntry(dir + "/", c.relative, c.folder, reason);
+            if (passed != (*c.refused == '\0') ||
+                (!passed && reason.find(c.refused) == std::string::npos))
+                out += std::string(c.relative) + (c.folder ? " (folder): " : ": ") +
+                       (passed ? "passed" : reason) + "\n";
+        }
+        return out;
+    });
+    RemoveFixtureDir(dir);
+    EXPECT_EQ(report, "");
+}
 } // namespace
