@@ -9,9 +9,12 @@
 #include "TrashFixture.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
+#include "model/DriveDialog.h"
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
 #include "model/ScanHistory.h"
+#include "platform/Controls.h"
+#include "platform/FileDialog.h"
 #include "platform/Trash.h"
 #include "platform/WndImpl.h"
 #include "res/Commands.h"
@@ -19,6 +22,7 @@
 #include "view/FormatSize.h"
 
 #include <QColor>
+#include <QTimer>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -156,6 +160,37 @@ TEST_F(GrowthMap, NothingGrownIsSaidOnAPlainPanel) {
     theApp.RescanDrive();
     ASSERT_NE(theApp.view->GetGrowthTree(), nullptr);
     EXPECT_NE(TileNamed("added.bin"), nullptr);
+}
+
+// "Compare With Scan File..." in the picker compares the shown map with the file chosen, and
+// Show Growth keeps comparing with it.
+TEST_F(GrowthMap, ComparesWithAFileChosenInThePicker) {
+    const std::string kept = CScanHistory(CScanHistory::DefaultFolder()).PathOf(history[0]);
+    const std::string earlier = dir + ".earlier.json.gz";
+    std::filesystem::copy_file(kept, earlier);
+    Change();
+    theApp.RescanDrive();
+    SetFileDialogForTesting([earlier](const std::string&) { return earlier; });
+    QTimer::singleShot(0, [] {
+        for (CWnd* w : CWnd::TopLevelWindows())
+            if (auto* picker = dynamic_cast<CDriveDialog*>(w); picker && w->IsWindowVisible())
+                if (auto* button = dynamic_cast<CButton*>(
+                        picker->GetDlgItem(CDriveDialog::kCompareScanFileId)))
+                    button->Click();
+    });
+    frame->SendCommand(ID_FILE_OPEN);
+    SetFileDialogForTesting({});
+    ASSERT_NE(theApp.view->GetGrowthTree(), nullptr);
+    EXPECT_EQ(theApp.growthFile, earlier);
+    EXPECT_NE(TileNamed("added.bin"), nullptr);
+    frame->SendCommand(ID_SHOW_GROWTH);
+    EXPECT_EQ(theApp.view->GetGrowthTree(), nullptr);
+    // The next scan of the same root is kept too; the chosen file still is the one compared.
+    theApp.RescanDrive();
+    frame->SendCommand(ID_SHOW_GROWTH);
+    ASSERT_NE(theApp.view->GetGrowthTree(), nullptr);
+    EXPECT_NE(TileNamed("added.bin"), nullptr);
+    std::filesystem::remove(earlier);
 }
 
 TEST_F(GrowthMap, ComparesWithTheFileNamedAtStartUp) {
