@@ -240,6 +240,9 @@ bool RotationalMount(const std::string& sysRoot, const std::string& mountInfo,
             below.resize(colon);
         return !below.empty() && RotationalOfFile(sysRoot, mountInfo, below, level + 1);
     }
+    // A network share's source ("server:/export") names no device here.
+    if (mount.type != "btrfs" && mount.type != "bcachefs")
+        return RotationalSource(sysRoot, mount.source, level);
     std::size_t start = 0;
     while (start <= mount.source.size()) {
         std::size_t end = mount.source.find(':', start);

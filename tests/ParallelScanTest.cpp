@@ -496,7 +496,8 @@ TEST(ScanThreads, FileSystemsWithoutABlockDeviceOfTheirOwnFollowTheirMountsSourc
         "64 28 0:54 / /srv/over rw - overlay overlay rw,lowerdir=/l1:/l2,upperdir=" +
         f.Path("upper") +
         ",workdir=/w\n"
-        "65 28 0:55 / /srv/ram rw - tmpfs tmpfs rw\n";
+        "65 28 0:55 / /srv/ram rw - tmpfs tmpfs rw\n"
+        "66 28 0:56 / /srv/share rw - nfs4 server:/dev/qmsda1 rw\n";
     struct Case {
         const char* path;
         unsigned minor;
@@ -511,6 +512,7 @@ TEST(ScanThreads, FileSystemsWithoutABlockDeviceOfTheirOwnFollowTheirMountsSourc
              Case{"/srv/pool", 53, false, "ZFS: no device named"},
              Case{"/srv/over", 54, true, "overlay whose upper folder rotates"},
              Case{"/srv/ram", 55, false, "tmpfs"},
+             Case{"/srv/share", 56, false, "a network share names no device here"},
              Case{"/srv/flashy", 98, false, "a mount point is not a prefix of a name"},
          }) {
         const bool rotational = IsRotationalMount(sys, mountInfo, c.path, 0, c.minor);
