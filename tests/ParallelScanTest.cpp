@@ -6,6 +6,7 @@
 #include "model/FolderDialog.h"
 #include "model/FolderTree.h"
 #include "model/ScanMonitor.h"
+#include "model/ScanObserver.h"
 #include "platform/ScanThreads.h"
 #include "platform/Wnd.h"
 #include "tests/ScanFixture.h"
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
@@ -206,27 +208,140 @@ TEST(ParallelScan, TooFewDescriptorsGiveTheSameTree) {
         limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + 24);
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return "cannot set the limit\n";
-        // Whether eight threads hold that many folders open at once depends on how they are
-        // scheduled, so the walk is tried a few times before the limit is taken to test nothing.
+        // Every descriptor left is taken before the second task, the open of the first
+        // subfolder, and given back at the next one (the sanitizers need a few of their own):
+        // that open runs out whatever the timing, and the walk must say so.
         std::string out;
-        bool ranOut = false;
-        for (int attempt = 0; attempt < 50 && !ranOut; ++attempt) {
+        {
+            std::vector<int> held;
+            const int spare = open("/dev/null", O_RDONLY);
+            int tasks = 0; // one worker: its tasks come one after the other
+            CScanMonitor::SetHookForTesting([&] {
+                if (++tasks == 2) {
+                    for (int fd; (fd = dup(spare)) >= 0;)
+                        held.push_back(fd);
+                    return;
+                }
+                for (int fd : held)
+                    close(fd);
+                held.clear();
+            });
             CFolderTree tree;
             FolderNode root;
             root.nameArena = &tree.nameStore;
             WalkState state;
-            CParallelScan scan(&tree, 8, one->clusterSize, false);
+            CParallelScan scan(&tree, 1, one->clusterSize, false);
             scan.Run(&root, f.dir.c_str(), nullptr, state);
-            ranOut = scan.RanOutOfDescriptors();
+            CScanMonitor::SetHookForTesting({});
+            for (int fd : held)
+                close(fd);
+            close(spare);
+            if (!scan.RanOutOfDescriptors())
+                out += "the parallel walk did not tell that it ran out\n";
         }
-        if (!ranOut)
-            out += "the parallel walk did not run out: the limit tests nothing\n";
         auto many = ScanWith("8", f.dir);
         if (many == nullptr)
             return out + "scan failed\n";
         return out + DiffTrees(*one, *many);
     });
     EXPECT_EQ(report, "");
+}
+
+// Follows a walk: the paths it shows, its reports, and a Cancel the test presses.
+struct WatchingObserver : CScanObserver {
+    void OnScanProgress(CFolderTree*, const ScanProgress& progress) override {
+        if (progress.pathChanged)
+            paths.push_back(progress.path);
+        if (cancelAnswered.load())
+            cancelPassedOn.store(true); // the walk was told before this report
+        reports.fetch_add(1);
+    }
+    bool IsScanCancelled() override {
+        if (!cancel.load())
+            return false;
+        cancelAnswered.store(true);
+        return true;
+    }
+    std::vector<std::string> paths;
+    std::atomic<int> reports{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> cancelAnswered{false};
+    std::atomic<bool> cancelPassedOn{false};
+};
+
+// A large folder's listing is cut into pieces that the workers size; a Cancel that comes once
+// the whole listing is read, before its pieces are sized, stops the sizing: not every file is
+// counted.
+TEST(ParallelScan, CancelStopsTheSizingOfAFoldersPieces) {
+    Fixture f;
+    // Long names: a few hundred files fill several pieces.
+    const int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i) {
+        std::string name = std::to_string(i);
+        MakeFile(f.Path(name + std::string(200 - name.size(), 'n')), 0);
+    }
+    FastClock clock; // a report at every turn of the watch
+    WatchingObserver observer;
+    std::atomic<int> tasks{0};
+    // The first task lists the folder; the reader's next task comes after the listing is
+    // whole, with its pieces handed out: there the Cancel is pressed, and every task waits
+    // until the walk has been told.
+    static thread_local bool reader = false;
+    reader = false;
+    CScanMonitor::SetHookForTesting([&] {
+        if (tasks.fetch_add(1) == 0) {
+            reader = true;
+            return;
+        }
+        if (reader)
+            observer.cancel.store(true);
+        while (!observer.cancelPassedOn.load())
+            std::this_thread::yield();
+    });
+    CFolderTree tree;
+    FolderNode root;
+    root.nameArena = &tree.nameStore;
+    WalkState state;
+    CParallelScan scan(&tree, 2, 0, false);
+    EXPECT_FALSE(scan.Run(&root, f.dir.c_str(), &observer, state));
+    CScanMonitor::SetHookForTesting({});
+    ASSERT_GE(tasks.load(), 3) << "the folder was read in one piece: nothing was cut";
+    EXPECT_LT(state.filesFound, static_cast<std::uint64_t>(kFiles));
+}
+
+// The path shown while a parallel walk runs is a folder being read, from the root down.
+TEST(ParallelScan, ShownPathIsAFolderFromTheRootDown) {
+    Fixture f;
+    std::string deep = f.dir;
+    for (const char* name : {"one", "two", "three"}) {
+        deep += std::string("/") + name;
+        MakeFolder(deep);
+        MakeFile(deep + "/file", 4096);
+    }
+    MakeFolder(deep + "/end"); // read after "three", so that its path is reported
+    FastClock clock;
+    WatchingObserver observer;
+    // Each folder waits for two reports, so the walk has been asked for a path before it is
+    // read.
+    CScanMonitor::SetHookForTesting([&] {
+        const int seen = observer.reports.load();
+        while (observer.reports.load() < seen + 2)
+            std::this_thread::yield();
+    });
+    CFolderTree tree;
+    FolderNode root;
+    root.nameArena = &tree.nameStore;
+    WalkState state;
+    CParallelScan scan(&tree, 2, 0, false);
+    EXPECT_TRUE(scan.Run(&root, f.dir.c_str(), &observer, state));
+    CScanMonitor::SetHookForTesting({});
+    bool deepest = false;
+    for (const std::string& path : observer.paths) {
+        struct stat st {};
+        EXPECT_TRUE(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << path;
+        deepest = deepest || path == deep + "/";
+    }
+    EXPECT_TRUE(deepest) << observer.paths.size() << " paths; " << deep << "/ not among them";
 }
 
 // A dialog that presses Cancel at its second update, once the walk is under way.
