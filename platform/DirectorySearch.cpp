@@ -10,6 +10,7 @@
 #include <linux/openat2.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -89,6 +90,11 @@ long OpenAt2(int dirFd, const char* path, std::uint64_t resolve) {
     return fd;
 }
 
+std::function<void(const char*)>& LookHook() {
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
 bool OpenAt2Missing(long fd) {
     return fd < 0 && (errno == ENOSYS || errno == EPERM);
 }
@@ -105,6 +111,8 @@ int OpenFolderLooked(int parentFd, const char* name, std::uint64_t rootDevice) {
         errno = ENOTDIR;
         return -1;
     }
+    if (LookHook())
+        LookHook()(name);
     int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -195,6 +203,14 @@ int OpenDescendant(int parentFd, const char* path, std::uint64_t rootDevice, boo
     }
 }
 } // namespace
+
+void CDirectorySearch::RefuseOpenat2ForTesting(bool refuse) {
+    noOpenat2.store(refuse);
+}
+
+void CDirectorySearch::SetLookHookForTesting(std::function<void(const char* name)> hook) {
+    LookHook() = std::move(hook);
+}
 
 CDirectorySearch::~CDirectorySearch() {
     Close();

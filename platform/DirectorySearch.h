@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // One item of a listing. `name` is NUL-terminated and stays valid until the next call of Next.
@@ -122,6 +123,12 @@ public:
     // The same into `buffer` (`size` bytes, NUL included): the length, or -1 when it does not
     // fit or the working folder is unknown.
     static int FullPath(const char* path, char* buffer, std::uint32_t size);
+
+    // Tests: with `refuse` the kernel is taken to lack openat2, so folders are opened the old
+    // way, each looked at before it is opened; and `hook` (empty: none) runs in that way
+    // between the look at the folder `name` and its open.
+    static void RefuseOpenat2ForTesting(bool refuse);
+    static void SetLookHookForTesting(std::function<void(const char* name)> hook);
 
 private:
     bool Fill();

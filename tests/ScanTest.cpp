@@ -6,7 +6,9 @@
 #include "model/ScanMonitor.h"
 #include "model/SerialScan.h"
 #include "platform/Clock.h"
+#include "platform/DirectorySearch.h"
 #include "platform/DirectoryWalk.h"
+#include "platform/ScanThreads.h"
 #include "platform/Volume.h"
 #include "tests/ScanFixture.h"
 
@@ -681,6 +683,57 @@ std::string MakeChain(const std::string& dir, const std::vector<std::string>& na
     return path;
 }
 
+// Whether the open folder `fd` lists `first` before `second`.
+bool ListsBefore(int fd, const std::string& first, const std::string& second) {
+    DIR* listing = fdopendir(dup(fd));
+    if (listing == nullptr)
+        return false;
+    rewinddir(listing); // the copy shares the folder's place with `fd`
+    int at = 0, firstAt = -1, secondAt = -1;
+    while (dirent* entry = readdir(listing)) {
+        if (first == entry->d_name)
+            firstAt = at;
+        if (second == entry->d_name)
+            secondAt = at;
+        ++at;
+    }
+    closedir(listing);
+    return firstAt >= 0 && secondAt > firstAt;
+}
+
+// A chain of `levels` folders of 16-byte names below `dir`, each holding a file of 4096 bytes
+// that its listing gives after the subfolder, so that the walk reads on in a folder after it
+// comes back from the one below.
+void MakeChainListedAfter(const std::string& dir, int levels) {
+    const std::string folder(16, 'd');
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const std::string data(4096, 'a');
+    for (int level = 0; level < levels; ++level) {
+        ASSERT_EQ(mkdirat(fd, folder.c_str(), 0755), 0) << level;
+        // File names are tried until the listing (whatever order the file system keeps)
+        // gives the file after the folder.
+        bool placed = false;
+        for (int attempt = 0; attempt < 64 && !placed; ++attempt) {
+            std::string name = "f" + std::to_string(attempt);
+            name += std::string(16 - name.size(), 'f');
+            int file = openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644);
+            ASSERT_GE(file, 0);
+            EXPECT_EQ(write(file, data.data(), data.size()), 4096);
+            close(file);
+            placed = ListsBefore(fd, folder, name);
+            if (!placed)
+                unlinkat(fd, name.c_str(), 0);
+        }
+        ASSERT_TRUE(placed) << level;
+        int next = openat(fd, folder.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(next, 0) << level;
+        fd = next;
+    }
+    close(fd);
+}
+
 // A listing stand-in: the items named `shortName` are listed under a name of 1000 bytes, which
 // the walk then enters (and reopens) as any other.
 struct LongNameWalk : CDirectoryWalk {
@@ -798,6 +851,10 @@ TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
     MakeFolder(deep + "/long");
     MakeFile(deep + "/long/long", 4096);
     MakeFile(deep + "/long/other", 8192);
+    // 280 names of 16 bytes: coming back up, the walk reopens a folder more than 4096 bytes of
+    // names below the root, whose first step ends at the name that is one byte too many.
+    MakeFolder(f.Path("over"));
+    MakeChainListedAfter(f.Path("over"), 280);
 
     // The one-thread walk, whose descriptors are bounded here.
     ScanThreads oneThread("1");
@@ -810,11 +867,19 @@ TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
         // finds free.
         rlim_t limit, free;
         bool standIn;
+        // Folders opened the old way, looked at first, as where the kernel lacks openat2.
+        bool refuseOpenat2 = false;
     };
+    std::vector<Case> cases;
+    for (bool refuse : {false, true})
+        for (Case c :
+             {Case{"chain", 0, 0, false}, Case{"edge", 0, 0, false}, Case{"chain", 64, 64, false},
+              Case{"named", 0, 0, true}, Case{"named", 64, 3, true}, Case{"over", 0, 0, false}}) {
+            c.refuseOpenat2 = refuse;
+            cases.push_back(c);
+        }
     std::map<std::string, EntryMap> walked;
-    for (Case c :
-         {Case{"chain", 0, 0, false}, Case{"edge", 0, 0, false}, Case{"chain", 64, 64, false},
-          Case{"named", 0, 0, true}, Case{"named", 64, 3, true}}) {
+    for (const Case& c : cases) {
         std::string dir = f.Path(c.tree);
         EntryMap& expected = walked[c.tree];
         if (expected.empty())
@@ -825,6 +890,7 @@ TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
                 expected[named] = entry;
             }
         std::string report = RunInChild([&]() -> std::string {
+            CDirectorySearch::RefuseOpenat2ForTesting(c.refuseOpenat2);
             struct rlimit limit {};
             getrlimit(RLIMIT_NOFILE, &limit);
             if (c.limit != 0) {
@@ -852,8 +918,102 @@ TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
                 out += "the scan changed the open-file limit\n";
             return out;
         });
-        EXPECT_EQ(report, "") << c.tree << ", limit " << c.limit << ", free " << c.free;
+        EXPECT_EQ(report, "") << c.tree << ", limit " << c.limit << ", free " << c.free
+                              << (c.refuseOpenat2 ? ", without openat2" : "");
     }
+}
+
+// A walk whose open number `failAt` finds no descriptor free: the table is filled for that
+// one open and given back at once.
+struct ShortOnceWalk : CDirectoryWalk {
+    bool OpenLevel(CDirectorySearch& level, const CDirectorySearch* parent, const char* path,
+                   bool resume) override {
+        if (++opens != failAt)
+            return CDirectoryWalk::OpenLevel(level, parent, path, resume);
+        std::vector<int> held;
+        const int spare = open("/dev/null", O_RDONLY);
+        for (int fd; (fd = dup(spare)) >= 0;)
+            held.push_back(fd);
+        const bool opened = CDirectoryWalk::OpenLevel(level, parent, path, resume);
+        for (int fd : held)
+            close(fd);
+        close(spare);
+        return opened;
+    }
+    int opens = 0;
+    int failAt = 0;
+};
+
+// The files below the deepest folder of `walk`, entering every subfolder.
+int FilesBelow(CDirectoryWalk& walk) {
+    int files = 0;
+    DirectoryItem item;
+    while (walk.Next(item)) {
+        if (!item.isFolder) {
+            ++files;
+        } else if (std::strcmp(item.name, ".") != 0 && std::strcmp(item.name, "..") != 0) {
+            if (walk.Enter(item.name, item.length))
+                files += FilesBelow(walk);
+            walk.Leave();
+        }
+    }
+    return files;
+}
+
+// Descriptors run out once, while only the parent is open, so there is nothing to give back:
+// that folder cannot be read, but the walk holds fewer from then on and still reads the next
+// folders and those below them.
+TEST(Scan, WalkReadsOnAfterRunningOutOfDescriptorsOnce) {
+    Fixture f;
+    for (const char* name : {"a", "b", "c"}) {
+        MakeFolder(f.Path(name));
+        MakeFolder(f.Path(std::string(name) + "/sub"));
+        MakeFile(f.Path(std::string(name) + "/sub/file"), 4096);
+    }
+    std::string report = RunInChild([&]() -> std::string {
+        struct rlimit limit {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = 256; // few to fill
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return "cannot set the limit\n";
+        ShortOnceWalk walk;
+        walk.failAt = 2; // the first subfolder entered, with only the root open
+        if (!walk.OpenRoot(f.dir))
+            return "root not opened\n";
+        const int files = FilesBelow(walk);
+        return files == 2 ? std::string() : std::to_string(files) + " files found, not 2\n";
+    });
+    EXPECT_EQ(report, "");
+}
+
+// Where folders are looked at before they are opened, a folder put in the place of the one
+// looked at (between the look and the open) is not entered: the entry is an empty folder.
+TEST(Scan, FolderSwappedAfterTheLookIsNotEntered) {
+    Fixture f;
+    Fixture other;
+    MakeFolder(f.Path("a"));
+    MakeFile(f.Path("a/mine"), 4096);
+    MakeFolder(other.Path("decoy"));
+    MakeFile(other.Path("decoy/not mine"), 40960);
+    ScanThreads oneThread("1");
+    CDirectorySearch::RefuseOpenat2ForTesting(true);
+    CDirectorySearch::SetLookHookForTesting([&](const char* name) {
+        if (std::strcmp(name, "a") != 0)
+            return;
+        EXPECT_EQ(rename(f.Path("a").c_str(), other.Path("was a").c_str()), 0);
+        EXPECT_EQ(rename(other.Path("decoy").c_str(), f.Path("a").c_str()), 0);
+    });
+    CFolderTree tree;
+    const bool scanned = tree.Open(f.dir, false, nullptr, nullptr);
+    CDirectorySearch::SetLookHookForTesting({});
+    CDirectorySearch::RefuseOpenat2ForTesting(false);
+    ASSERT_TRUE(scanned);
+    const int a = Find(tree.root, "a");
+    ASSERT_GE(a, 0);
+    ASSERT_NE(tree.root->children[a], nullptr);
+    EXPECT_EQ(tree.root->children[a]->count, 0u);
+    EXPECT_EQ(tree.root->TotalSize(), 0u);
+    EXPECT_EQ(tree.fileCount, 0u);
 }
 
 } // namespace
