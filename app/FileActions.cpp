@@ -62,11 +62,7 @@ void CQuiltmapperApp::OnDelete() {
         document->RemoveDeletedEntry(folder, static_cast<std::uint32_t>(index));
     view->OnUpdate(view->GetDocument());
     // The folder that held the entry is all that changed on the disk (on the growth map the
-    // tile's folder is the growth tree's, so the drive is read again there).
-    if (settings.auto_rescan != 0) {
-        if (shownGrowth != nullptr)
-            RescanDrive();
-        else
-            RescanFolder(folder);
-    }
+    // scanned folder the growth tree's folder stands for).
+    if (settings.auto_rescan != 0)
+        RescanFolder(shownGrowth != nullptr ? shownGrowth->SourceFolder(folder) : folder);
 }

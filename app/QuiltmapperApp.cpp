@@ -293,10 +293,14 @@ void CQuiltmapperApp::OnRescanDrive() {
 }
 
 void CQuiltmapperApp::OnRescanFolder() {
-    // The growth map's folders are records of the growth tree, not of the scanned one.
-    if (view != nullptr && document != nullptr && !document->IsImported() &&
-        view->GetGrowthTree() == nullptr)
-        RescanFolder(view->FolderToRescan());
+    if (view == nullptr || document == nullptr || document->IsImported())
+        return;
+    // The growth map's folders are records of the growth tree: the scanned folder it stands
+    // for is read again, and the growth map follows.
+    FolderNode* folder = view->FolderToRescan();
+    if (const CGrowthTree* shownGrowth = view->GetGrowthTree())
+        folder = shownGrowth->SourceFolder(folder);
+    RescanFolder(folder);
 }
 
 void CQuiltmapperApp::OnShowFreeSpace() {

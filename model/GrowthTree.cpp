@@ -213,6 +213,11 @@ bool CGrowthTree::SourceOf(const FolderNode* folder, std::uint32_t index, Folder
     return sourceFolder != nullptr && sourceIndex < sourceFolder->count;
 }
 
+FolderNode* CGrowthTree::SourceFolder(const FolderNode* folder) const {
+    auto found = links.find(folder);
+    return found != links.end() ? found->second.source : nullptr;
+}
+
 bool CGrowthTree::RemoveFromBoth(FolderNode* folder, std::uint32_t index, CFolderTree& source) {
     FolderNode* sourceFolder = nullptr;
     std::uint32_t sourceIndex = 0;

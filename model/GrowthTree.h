@@ -46,6 +46,9 @@ public:
     // The entry of the later tree that entry `index` of `folder` stands for; false for none.
     bool SourceOf(const FolderNode* folder, std::uint32_t index, FolderNode*& sourceFolder,
                   std::uint32_t& sourceIndex) const;
+    // The folder of the later tree that `folder` (a folder of this tree) stands for; null for
+    // none.
+    FolderNode* SourceFolder(const FolderNode* folder) const;
     // Corrects both trees after the entry has gone from the disk: the later tree `source` as
     // its RemoveDeletedEntry does, and this one likewise. False (nothing changed) for no such
     // entry.

@@ -138,6 +138,23 @@ TEST_F(GrowthMap, ShowsWhatGrewSinceTheScanBeforeAndDeletesFromBoth) {
                  TBBS_PRESSED);
 }
 
+// Rescan Folder on the growth map reads the scanned folder the growth folder stands for, and
+// the growth map follows it.
+TEST_F(GrowthMap, RescanFolderOnTheGrowthMapReadsTheScannedFolder) {
+    Change();
+    theApp.RescanDrive();
+    frame->SendCommand(ID_SHOW_GROWTH);
+    ASSERT_NE(TileNamed("newdir"), nullptr);
+    trashtest::WriteFile(dir + "/newdir/later.bin", std::string(500000, 'l'));
+    theApp.view->Select(TileNamed("newdir"));
+    frame->SendCommand(ID_RESCAN_FOLDER);
+    ASSERT_NE(theApp.view->GetGrowthTree(), nullptr);
+    Tile* later = TileNamed("later.bin");
+    ASSERT_NE(later, nullptr);
+    EXPECT_NE(later->flags & TILE_NEW, 0u);
+    EXPECT_TRUE(EntriesOf(*theApp.document).count("newdir/later.bin"));
+}
+
 TEST_F(GrowthMap, NothingGrownIsSaidOnAPlainPanel) {
     theApp.RescanDrive();
     frame->SendCommand(ID_SHOW_GROWTH);

@@ -54,9 +54,7 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
         if ((t->flags & TILE_SPECIAL) != 0 && t->x < point.x && point.x < t->x + t->width &&
             t->y < point.y && point.y < t->y + t->height)
             overFreeSpace = true;
-    // The growth map's folders are not the scanned tree's.
-    const bool noRescanFolder = imported || overFreeSpace || GetGrowthTree() != nullptr ||
-                                FolderToRescan() == nullptr;
+    const bool noRescanFolder = imported || overFreeSpace || FolderToRescan() == nullptr;
     ClientToScreen(&point);
     CMenu menu;
     menu.CreatePopupMenu();
