@@ -8,7 +8,8 @@
 # parallel at our count), `du -sxb`, `ncdu -x -o /dev/null` and `gdu -n -p -x`, with their time
 # and peak memory per entry above each one's base. Then the import and export of the generated
 # tree's scan file against ncdu's, the scan history's write of that file and the growth tree of
-# two scans of it against its import (bench/qmhistory), the start-up against a bare Qt window
+# two scans of it against its import (bench/qmhistory), Rescan Folder of a 1,000-entry folder
+# of the generated tree against a full scan (bench/qmrescan), the start-up against a bare Qt window
 # (bench/startup.sh) and every Google Benchmark program in the build. Cold runs need
 # /proc/sys/vm/drop_caches.
 #
@@ -34,7 +35,7 @@ coldCurveRuns=${QM_BENCH_COLD_CURVE:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for tool in "$bin/qmscan" "$bin/qmimport" "$bin/qmhistory" "$bin/refwalk" "$bin/prefwalk" "$bin/floorwalk" \
+for tool in "$bin/qmscan" "$bin/qmrescan" "$bin/qmimport" "$bin/qmhistory" "$bin/refwalk" "$bin/prefwalk" "$bin/floorwalk" \
     "$bin/gentree" "$build/quiltmapper" /usr/bin/time; do
     [ -x "$tool" ] || { echo "missing $tool (make bench builds and installs it)" >&2; exit 1; }
 done
@@ -331,6 +332,14 @@ awk -v i="${sf[import]}" -v s="${sf[scan1]}" -v n="${sf[ncdu_f]}" -v e="${sf[exp
 echo
 echo "== scan history and growth of $tree's scan file, $runs interleaved rounds =="
 "$bin/qmhistory" "$file" "$runs"
+
+# Rescan Folder: a folder of about 1,000 entries inside the generated tree scanned again in
+# place, against a full scan of the tree, at our thread count and at one thread (target: below
+# 0.05).
+echo
+echo "== $tree: Rescan Folder of a 1,000-entry folder against a full scan, $runs rounds =="
+echo "ours, $threads threads: $("$bin/qmrescan" "$tree" "$runs")"
+echo "ours, 1 thread: $(env QM_SCAN_THREADS=1 "$bin/qmrescan" "$tree" "$runs")"
 
 bash "$(dirname "$0")/startup.sh" "$build"
 

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -412,6 +413,16 @@ TEST_F(OpenCommand, RescanFolderKeepsTheZoomAndTheSelection) {
         if (t->name != nullptr && std::string(t->name) == "report.txt")
             view->Select(t);
     ASSERT_NE(view->selectedTile, nullptr);
+    // Nothing changed on the disk: every tile keeps its place.
+    auto places = [view] {
+        std::vector<std::tuple<std::string, int, int, int, int>> out;
+        for (const Tile* t = view->tileHead; t != nullptr; t = t->next)
+            out.emplace_back(t->name != nullptr ? t->name : "", t->x, t->y, t->width, t->height);
+        return out;
+    };
+    const auto before = places();
+    frame->SendCommand(ID_RESCAN_FOLDER);
+    EXPECT_EQ(places(), before);
     MakeFile(dir + "/docs/added.dat", 100000);
     MakeFile(dir + "/outside.dat", 100000);
 
