@@ -9,23 +9,28 @@
 
 namespace {
 constexpr std::uint32_t kInitialSlots = 2;
+using Group = FolderNode::ChildList::Group;
 
-// The three arrays of a record share one allocation, names first, then child pointers, then
-// sizes, `slots` each: one allocation header per record instead of three, one allocation per
-// growth. `names` always points at the start of the block.
+// The arrays of a record share one allocation: names first, then sizes, `slots` each, then the
+// subfolder marks, one group per 64 slots: one allocation header per record instead of three,
+// one allocation per growth. `names` always points at the start of the block.
 struct SlotArrays {
     char** names;
-    FolderNode** children;
     std::uint64_t* sizes;
+    Group* groups;
 };
+
+std::size_t GroupsFor(std::uint32_t slots) {
+    return (static_cast<std::size_t>(slots) + 63) / 64;
+}
 
 SlotArrays AllocateSlots(std::uint32_t slots) {
     std::size_t n = slots;
-    auto* block = static_cast<unsigned char*>(
-        ::operator new(n*(sizeof(char*) + sizeof(FolderNode*) + sizeof(std::uint64_t))));
+    auto* block = static_cast<unsigned char*>(::operator new(
+        n * (sizeof(char*) + sizeof(std::uint64_t)) + GroupsFor(slots) * sizeof(Group)));
     return {reinterpret_cast<char**>(block),
-            reinterpret_cast<FolderNode**>(block + n * sizeof(char*)),
-            reinterpret_cast<std::uint64_t*>(block + n * (sizeof(char*) + sizeof(FolderNode*)))};
+            reinterpret_cast<std::uint64_t*>(block + n * sizeof(char*)),
+            reinterpret_cast<Group*>(block + n * (sizeof(char*) + sizeof(std::uint64_t)))};
 }
 
 void FreeSlots(char** names) {
@@ -34,12 +39,11 @@ void FreeSlots(char** names) {
 
 // Frees a record's own names and hands its subfolder records to `pending`, leaving it empty.
 void ReleaseEntries(FolderNode& node, std::vector<FolderNode*>& pending) {
-    for (std::uint32_t i = 0; i < node.count; ++i) {
-        if (node.nameArena == nullptr)
+    if (node.nameArena == nullptr)
+        for (std::uint32_t i = 0; i < node.count; ++i)
             delete[] node.names[i];
-        if (node.children[i] != nullptr)
-            pending.push_back(node.children[i]);
-    }
+    const FolderNode::ChildList& children = node.children;
+    pending.insert(pending.end(), children.Records(), children.Records() + children.Count());
     node.count = 0;
 }
 } // namespace
@@ -69,8 +73,8 @@ char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule) {
 FolderNode::FolderNode() : capacity(kInitialSlots) {
     SlotArrays slots = AllocateSlots(kInitialSlots);
     names = slots.names;
-    children = slots.children;
     sizes = slots.sizes;
+    children.m_groups = slots.groups;
 }
 
 FolderNode::~FolderNode() {
@@ -78,16 +82,19 @@ FolderNode::~FolderNode() {
     // that no depth of folders can exhaust the stack; each arrives here already emptied.
     std::vector<FolderNode*> pending;
     ReleaseEntries(*this, pending);
+    children.m_count = 0;
     while (!pending.empty()) {
         FolderNode* node = pending.back();
         pending.pop_back();
         ReleaseEntries(*node, pending);
+        node->children.m_count = 0;
         delete node;
     }
     FreeSlots(names);
+    ::operator delete(children.m_records);
     names = nullptr;
-    children = nullptr;
     sizes = nullptr;
+    children = ChildList();
     filesSize = foldersSize = 0;
     capacity = count = 0;
     parent = nullptr;
@@ -103,18 +110,75 @@ void FolderNode::Trim() {
     // Records that never grew keep their two slots: fewer would save nothing.
     if (count < capacity && capacity > kInitialSlots)
         Resize(count);
+    if (children.m_count < children.m_capacity) {
+        FolderNode** kept = nullptr;
+        if (children.m_count > 0) {
+            kept = static_cast<FolderNode**>(::operator new(children.m_count * sizeof(FolderNode*)));
+            std::memcpy(kept, children.m_records, children.m_count * sizeof(FolderNode*));
+        }
+        ::operator delete(children.m_records);
+        children.m_records = kept;
+        children.m_capacity = children.m_count;
+    }
 }
 
 void FolderNode::Resize(std::uint32_t slots) {
     SlotArrays grown = AllocateSlots(slots);
     std::memcpy(grown.names, names, count * sizeof(char*));
-    std::memcpy(grown.children, children, count * sizeof(FolderNode*));
     std::memcpy(grown.sizes, sizes, count * sizeof(std::uint64_t));
+    std::memcpy(grown.groups, children.m_groups, GroupsFor(count) * sizeof(Group));
     FreeSlots(names);
     names = grown.names;
-    children = grown.children;
     sizes = grown.sizes;
+    children.m_groups = grown.groups;
     capacity = slots;
+}
+
+void FolderNode::AppendRecord(FolderNode* child) {
+    ChildList& list = children;
+    if (list.m_count == list.m_capacity) {
+        std::uint32_t more = list.m_capacity == 0 ? kInitialSlots : list.m_capacity * 2;
+        auto* grown = static_cast<FolderNode**>(::operator new(more * sizeof(FolderNode*)));
+        if (list.m_count > 0)
+            std::memcpy(grown, list.m_records, list.m_count * sizeof(FolderNode*));
+        ::operator delete(list.m_records);
+        list.m_records = grown;
+        list.m_capacity = more;
+    }
+    list.m_records[list.m_count++] = child;
+}
+
+// Marks and records anew from every entry's child record (null for a file), in entry order.
+void FolderNode::SetRecords(FolderNode* const* byEntry) {
+    ChildList& list = children;
+    std::uint32_t k = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Group& group = list.m_groups[i / 64];
+        if (i % 64 == 0)
+            group = Group{0, k};
+        if (FolderNode* child = byEntry[i]) {
+            group.marks |= std::uint64_t{1} << (i % 64);
+            list.m_records[k++] = child;
+            child->indexInParent = static_cast<std::int32_t>(i);
+        }
+    }
+}
+
+FolderNode* FolderNode::TakeChild(std::uint32_t index) {
+    FolderNode* child = index < count ? children[index] : nullptr;
+    if (child == nullptr)
+        return nullptr;
+    ChildList& list = children;
+    Group& group = list.m_groups[index / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+    const std::uint64_t at = group.before + std::popcount(group.marks & (bit - 1));
+    std::memmove(list.m_records + at, list.m_records + at + 1,
+                 (list.m_count - at - 1) * sizeof(FolderNode*));
+    --list.m_count;
+    group.marks &= ~bit;
+    for (std::size_t g = index / 64 + 1; g < GroupsFor(count); ++g)
+        --list.m_groups[g].before;
+    return child;
 }
 
 char* FolderNode::StoreName(const char* name, std::uint32_t length, bool nameRule) {
@@ -127,11 +191,15 @@ void FolderNode::AddStored(char* storedName, std::uint64_t size, FolderNode* chi
     if (count >= capacity)
         Grow();
     names[count] = storedName;
-    children[count] = child;
     sizes[count] = size;
+    Group& group = children.m_groups[count / 64];
+    if (count % 64 == 0)
+        group = Group{0, children.m_count};
     if (child == nullptr) {
         filesSize += size;
     } else {
+        group.marks |= std::uint64_t{1} << (count % 64);
+        AppendRecord(child);
         foldersSize += size;
         child->parent = this;
         child->indexInParent = static_cast<std::int32_t>(count);
@@ -181,10 +249,15 @@ void FolderNode::SortBySize() {
     std::uint64_t varying = common ^ seen;
     if (varying == 0)
         return;
+    // Each entry's record in a plain array for the passes (and a second one to move them to).
+    std::vector<FolderNode*> byEntry(2 * static_cast<std::size_t>(count));
+    for (std::uint32_t i = 0; i < count; ++i)
+        byEntry[i] = children[i];
     SlotArrays scratch = AllocateSlots(count);
     char** scratchNames = scratch.names;
     std::uint64_t* scratchSizes = scratch.sizes;
-    FolderNode** scratchChildren = scratch.children;
+    FolderNode** recordChildren = byEntry.data();
+    FolderNode** scratchChildren = byEntry.data() + count;
     // Each pass moves the entries from where they are to the other set of arrays.
     bool inRecord = true;
     for (int shift = 0; shift < 64; shift += 8) {
@@ -192,10 +265,10 @@ void FolderNode::SortBySize() {
             continue;
         char** srcNames = inRecord ? names : scratchNames;
         std::uint64_t* srcSizes = inRecord ? sizes : scratchSizes;
-        FolderNode** srcChildren = inRecord ? children : scratchChildren;
+        FolderNode** srcChildren = inRecord ? recordChildren : scratchChildren;
         char** dstNames = inRecord ? scratchNames : names;
         std::uint64_t* dstSizes = inRecord ? scratchSizes : sizes;
-        FolderNode** dstChildren = inRecord ? scratchChildren : children;
+        FolderNode** dstChildren = inRecord ? scratchChildren : recordChildren;
         inRecord = !inRecord;
 
         std::uint32_t counters[257] = {};
@@ -211,15 +284,13 @@ void FolderNode::SortBySize() {
             dstSizes[slot] = srcSizes[i];
             dstNames[slot] = srcNames[i];
             dstChildren[slot] = srcChildren[i];
-            if (srcChildren[i] != nullptr)
-                srcChildren[i]->indexInParent = static_cast<std::int32_t>(slot);
         }
     }
     // An odd number of passes ends in the scratch arrays; the slots stay as they are.
     if (!inRecord) {
         std::memcpy(names, scratchNames, count * sizeof(char*));
         std::memcpy(sizes, scratchSizes, count * sizeof(std::uint64_t));
-        std::memcpy(children, scratchChildren, count * sizeof(FolderNode*));
     }
     FreeSlots(scratchNames);
+    SetRecords(inRecord ? recordChildren : scratchChildren);
 }

@@ -1,16 +1,19 @@
 // FolderNode: one folder of the scanned tree. Its entries, files and subfolders alike, stand
-// in three parallel arrays: names, 64-bit sizes and child records (null for a file).
+// in two parallel arrays, names and 64-bit sizes; `children[i]` is entry i's child record (null
+// for a file). Only subfolder entries hold a record: a mark per entry tells which they are, so
+// a file costs its name pointer, its size and one bit.
 //
 // A record owns its names, its arrays and its child records; destroying it destroys the whole
 // subtree. After a scan the entries are ordered by size, largest first, and every child's
 // `indexInParent` is its entry's slot.
 //
-// The three arrays share one allocation, owned through `names` and replaced only by the
-// record's own operations. Names are owned one by one (new[]) unless `nameArena` is set: a scanned
+// The two arrays and the marks share one allocation, owned through `names` and replaced only by
+// the record's own operations. Names are owned one by one (new[]) unless `nameArena` is set: a scanned
 // tree keeps all its names in the tree's arena, which frees them with the tree; destroying a
 // subfolder record then leaves its names in the arena until the tree goes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 class CFolderTree;
@@ -56,6 +59,9 @@ struct FolderNode {
     void SumSubfolders();
     // Orders the entries by size, largest first; equal sizes keep their order.
     void SortBySize();
+    // Takes the child record out of subfolder entry `index` and returns it (the caller owns
+    // it); the entry stays, as a file of its size. Null for a file entry.
+    FolderNode* TakeChild(std::uint32_t index);
     // Gives back the unused slots once a folder is complete (its arrays then hold `count`
     // slots); adding afterwards grows by doubling again.
     void Trim();
@@ -63,9 +69,39 @@ struct FolderNode {
 
     FolderNode* parent = nullptr;
     std::int32_t indexInParent = 0;
+    // The child records of the subfolder entries, read as children[i].
+    class ChildList {
+    public:
+        // Entry `index`'s child record; null for a file entry.
+        FolderNode* operator[](std::uint32_t index) const {
+            const Group& group = m_groups[index / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+            if ((group.marks & bit) == 0)
+                return nullptr;
+            return m_records[group.before + std::popcount(group.marks & (bit - 1))];
+        }
+        // The records of all subfolder entries, in entry order, and their number.
+        FolderNode* const* Records() const { return m_records; }
+        std::uint32_t Count() const { return m_count; }
+
+        // The marks of 64 entries (bit k: entry 64 * group + k is a subfolder) and the number
+        // of subfolder entries before them.
+        struct Group {
+            std::uint64_t marks;
+            std::uint64_t before;
+        };
+
+    private:
+        friend struct FolderNode;
+        Group* m_groups = nullptr;
+        FolderNode** m_records = nullptr;
+        std::uint32_t m_count = 0;
+        std::uint32_t m_capacity = 0;
+    };
+
     char** names = nullptr;
-    FolderNode** children = nullptr;
     std::uint64_t* sizes = nullptr;
+    ChildList children;
     std::uint64_t filesSize = 0;
     std::uint64_t foldersSize = 0;
     std::uint32_t count = 0;
@@ -76,6 +112,8 @@ struct FolderNode {
 private:
     char* StoreName(const char* name, std::uint32_t length, bool nameRule);
     void Resize(std::uint32_t slots);
+    void AppendRecord(FolderNode* child);
+    void SetRecords(FolderNode* const* byEntry);
 };
 
 // A new NUL-terminated copy of a name (free with delete[]). With `nameRule`, a name without

@@ -36,8 +36,7 @@ bool CFolderTree::RemoveDeletedEntry(FolderNode* folder, std::uint32_t index) {
     if (folder == nullptr || index >= folder->count || IsFreeSpaceEntry(folder, index))
         return false;
     const std::uint64_t size = folder->sizes[index];
-    if (FolderNode* child = folder->children[index]) {
-        folder->children[index] = nullptr;
+    if (FolderNode* child = folder->TakeChild(index)) {
         delete child;
         folder->foldersSize -= size;
     } else {

@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kKept = 2;
     std::vector<char*> m_buffers;
 };
 

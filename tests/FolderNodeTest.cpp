@@ -80,7 +80,7 @@ TEST(FolderNode, NewRecord) {
     EXPECT_EQ(node.capacity, 2u);
     EXPECT_NE(node.names, nullptr);
     EXPECT_NE(node.sizes, nullptr);
-    EXPECT_NE(node.children, nullptr);
+    EXPECT_EQ(node.children.Count(), 0u);
     EXPECT_EQ(node.parent, nullptr);
     EXPECT_EQ(node.indexInParent, 0);
     EXPECT_EQ(node.filesSize, 0u);
@@ -240,12 +240,41 @@ TEST(FolderNode, LargeFolderSortsLikeAStableSort) {
         for (std::size_t k = 0; k < expected.size(); ++k) {
             ASSERT_EQ(node.sizes[k], sizes[expected[k]]) << c.what << " slot " << k;
             ASSERT_EQ(node.names[k], std::to_string(expected[k])) << c.what << " slot " << k;
+            ASSERT_EQ(node.children[k] != nullptr, expected[k] % 3 == 0) << c.what << " slot " << k;
             if (node.children[k] != nullptr) {
                 ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k)) << c.what;
             }
         }
         EXPECT_EQ(node.capacity, 1024u) << c.what; // the sort keeps the record's arrays
     }
+}
+
+// Taking a subfolder's record out leaves its entry as a file of its size and every other entry's
+// record where it was, across groups of entries and after a trim.
+TEST(FolderNode, TakenChildLeavesTheOthersInPlace) {
+    FolderNode node;
+    std::vector<FolderNode*> expected;
+    for (std::uint32_t i = 0; i < 150; ++i) {
+        FolderNode* kid = i % 3 == 0 ? new FolderNode : nullptr;
+        std::string name = Numbered("e", i);
+        if (kid != nullptr)
+            node.AddFolder(name.c_str(), static_cast<std::uint32_t>(name.size()), kid);
+        else
+            node.AddFile(nullptr, name.c_str(), static_cast<std::uint32_t>(name.size()), i);
+        expected.push_back(kid);
+    }
+    node.Trim();
+    for (std::uint32_t taken : {66u, 0u, 149u, 147u}) {
+        FolderNode* kid = node.TakeChild(taken);
+        EXPECT_EQ(kid, expected[taken]) << taken;
+        delete kid;
+        expected[taken] = nullptr;
+        EXPECT_EQ(node.TakeChild(taken), nullptr) << taken;
+        for (std::uint32_t i = 0; i < node.count; ++i)
+            ASSERT_EQ(node.children[i], expected[i]) << "after " << taken << ", entry " << i;
+    }
+    EXPECT_EQ(node.TakeChild(node.count), nullptr);
+    EXPECT_EQ(node.children.Count(), 47u); // 50 subfolders, 149 a file
 }
 
 TEST(FolderNode, TrimKeepsEntriesAndGrowsAgain) {

@@ -656,8 +656,8 @@ TEST(Scan, DeletedSubfolderRecordKeepsItsEntryName) {
     int i = Find(tree.root, "gone");
     ASSERT_GE(i, 0);
     // What the delete command does with a deleted folder's record.
-    delete tree.root->children[i];
-    tree.root->children[i] = nullptr;
+    delete tree.root->TakeChild(static_cast<std::uint32_t>(i));
+    EXPECT_EQ(tree.root->children[static_cast<std::uint32_t>(i)], nullptr);
     EXPECT_STREQ(tree.root->names[i], "gone");
 }
 
