@@ -11,11 +11,12 @@ namespace {
 constexpr std::uint32_t kInitialSlots = 2;
 using Group = FolderNode::ChildList::Group;
 
-// The arrays of a record share one allocation: names first, then sizes, `slots` each, then the
+// The arrays of a record share one allocation: the name slots first (4 bytes each, or 8 where
+// they are pointers, rounded up to 8 bytes in all), then the sizes, `slots` each, then the
 // subfolder marks, one group per 64 slots: one allocation header per record instead of three,
-// one allocation per growth. `names` always points at the start of the block.
+// one allocation per growth.
 struct SlotArrays {
-    char** names;
+    void* block;
     std::uint64_t* sizes;
     Group* groups;
 };
@@ -24,17 +25,28 @@ std::size_t GroupsFor(std::uint32_t slots) {
     return (static_cast<std::size_t>(slots) + 63) / 64;
 }
 
-SlotArrays AllocateSlots(std::uint32_t slots) {
+std::size_t NameBytes(std::uint32_t slots, bool pointers) {
     std::size_t n = slots;
-    auto* block = static_cast<unsigned char*>(::operator new(
-        n * (sizeof(char*) + sizeof(std::uint64_t)) + GroupsFor(slots) * sizeof(Group)));
-    return {reinterpret_cast<char**>(block),
-            reinterpret_cast<std::uint64_t*>(block + n * sizeof(char*)),
-            reinterpret_cast<Group*>(block + n * (sizeof(char*) + sizeof(std::uint64_t)))};
+    return pointers ? n * sizeof(char*) : (n * sizeof(std::int32_t) + 7) / 8 * 8;
 }
 
-void FreeSlots(char** names) {
-    ::operator delete(names);
+SlotArrays AllocateSlots(std::uint32_t slots, bool pointers) {
+    const std::size_t nameBytes = NameBytes(slots, pointers);
+    const std::size_t sizeBytes = static_cast<std::size_t>(slots) * sizeof(std::uint64_t);
+    auto* block = static_cast<unsigned char*>(
+        ::operator new(nameBytes + sizeBytes + GroupsFor(slots) * sizeof(Group)));
+    return {block, reinterpret_cast<std::uint64_t*>(block + nameBytes),
+            reinterpret_cast<Group*>(block + nameBytes + sizeBytes)};
+}
+
+void FreeSlots(void* block) {
+    ::operator delete(block);
+}
+
+// Whether `name` can be kept as its distance from `base`.
+bool WithinReach(std::intptr_t base, const char* name) {
+    const std::intptr_t distance = reinterpret_cast<std::intptr_t>(name) - base;
+    return distance >= INT32_MIN && distance <= INT32_MAX;
 }
 
 // Frees a record's own names and hands its subfolder records to `pending`, leaving it empty.
@@ -71,8 +83,8 @@ char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule) {
 }
 
 FolderNode::FolderNode() : capacity(kInitialSlots) {
-    SlotArrays slots = AllocateSlots(kInitialSlots);
-    names = slots.names;
+    SlotArrays slots = AllocateSlots(kInitialSlots, false);
+    names.m_slots = slots.block;
     sizes = slots.sizes;
     children.m_groups = slots.groups;
 }
@@ -90,9 +102,9 @@ FolderNode::~FolderNode() {
         node->children.m_count = 0;
         delete node;
     }
-    FreeSlots(names);
+    FreeSlots(names.m_slots);
     ::operator delete(children.m_records);
-    names = nullptr;
+    names = NameList();
     sizes = nullptr;
     children = ChildList();
     filesSize = foldersSize = 0;
@@ -123,15 +135,42 @@ void FolderNode::Trim() {
 }
 
 void FolderNode::Resize(std::uint32_t slots) {
-    SlotArrays grown = AllocateSlots(slots);
-    std::memcpy(grown.names, names, count * sizeof(char*));
+    Rebuild(slots, HoldsPointers());
+}
+
+// Moves the entries to a block of `slots` slots, their names as pointers or as distances.
+void FolderNode::Rebuild(std::uint32_t slots, bool pointers) {
+    SlotArrays grown = AllocateSlots(slots, pointers);
+    if (pointers == HoldsPointers()) {
+        std::memcpy(grown.block, names.m_slots, NameBytes(count, pointers));
+    } else {
+        auto** to = static_cast<char**>(grown.block);
+        for (std::uint32_t i = 0; i < count; ++i)
+            to[i] = names[i];
+    }
     std::memcpy(grown.sizes, sizes, count * sizeof(std::uint64_t));
     std::memcpy(grown.groups, children.m_groups, GroupsFor(count) * sizeof(Group));
-    FreeSlots(names);
-    names = grown.names;
+    FreeSlots(names.m_slots);
+    names.m_slots = grown.block;
+    if (pointers)
+        names.m_base = 0;
     sizes = grown.sizes;
     children.m_groups = grown.groups;
     capacity = slots;
+}
+
+// Puts `name` in slot `index` in the record's way of keeping names, going over to pointers
+// when it lies out of reach of the first name.
+void FolderNode::SetName(std::uint32_t index, char* name) {
+    if (count == 0 && index == 0 && names.m_base == 0)
+        names.m_base = reinterpret_cast<std::intptr_t>(name);
+    if (names.m_base != 0 && !WithinReach(names.m_base, name))
+        Rebuild(capacity, true);
+    if (names.m_base == 0)
+        static_cast<char**>(names.m_slots)[index] = name;
+    else
+        static_cast<std::int32_t*>(names.m_slots)[index] =
+            static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(name) - names.m_base);
 }
 
 void FolderNode::AppendRecord(FolderNode* child) {
@@ -146,22 +185,6 @@ void FolderNode::AppendRecord(FolderNode* child) {
         list.m_capacity = more;
     }
     list.m_records[list.m_count++] = child;
-}
-
-// Marks and records anew from every entry's child record (null for a file), in entry order.
-void FolderNode::SetRecords(FolderNode* const* byEntry) {
-    ChildList& list = children;
-    std::uint32_t k = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Group& group = list.m_groups[i / 64];
-        if (i % 64 == 0)
-            group = Group{0, k};
-        if (FolderNode* child = byEntry[i]) {
-            group.marks |= std::uint64_t{1} << (i % 64);
-            list.m_records[k++] = child;
-            child->indexInParent = static_cast<std::int32_t>(i);
-        }
-    }
 }
 
 FolderNode* FolderNode::TakeChild(std::uint32_t index) {
@@ -190,7 +213,7 @@ char* FolderNode::StoreName(const char* name, std::uint32_t length, bool nameRul
 void FolderNode::AddStored(char* storedName, std::uint64_t size, FolderNode* child) {
     if (count >= capacity)
         Grow();
-    names[count] = storedName;
+    SetName(count, storedName);
     sizes[count] = size;
     Group& group = children.m_groups[count / 64];
     if (count % 64 == 0)
@@ -249,48 +272,62 @@ void FolderNode::SortBySize() {
     std::uint64_t varying = common ^ seen;
     if (varying == 0)
         return;
-    // Each entry's record in a plain array for the passes (and a second one to move them to).
-    std::vector<FolderNode*> byEntry(2 * static_cast<std::size_t>(count));
+    // The passes order the entries' numbers, each pass stable; the entries move once, at the
+    // end, so the sort needs room for two numbers and one array at a time, not a copy of all.
+    const std::size_t n = count;
+    std::vector<std::uint32_t> order(2 * n);
+    std::uint32_t* from = order.data();
+    std::uint32_t* to = order.data() + n;
     for (std::uint32_t i = 0; i < count; ++i)
-        byEntry[i] = children[i];
-    SlotArrays scratch = AllocateSlots(count);
-    char** scratchNames = scratch.names;
-    std::uint64_t* scratchSizes = scratch.sizes;
-    FolderNode** recordChildren = byEntry.data();
-    FolderNode** scratchChildren = byEntry.data() + count;
-    // Each pass moves the entries from where they are to the other set of arrays.
-    bool inRecord = true;
+        from[i] = i;
     for (int shift = 0; shift < 64; shift += 8) {
         if (((varying >> shift) & 255) == 0)
             continue;
-        char** srcNames = inRecord ? names : scratchNames;
-        std::uint64_t* srcSizes = inRecord ? sizes : scratchSizes;
-        FolderNode** srcChildren = inRecord ? recordChildren : scratchChildren;
-        char** dstNames = inRecord ? scratchNames : names;
-        std::uint64_t* dstSizes = inRecord ? scratchSizes : sizes;
-        FolderNode** dstChildren = inRecord ? scratchChildren : recordChildren;
-        inRecord = !inRecord;
-
         std::uint32_t counters[257] = {};
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t d = 255 - static_cast<std::uint32_t>((srcSizes[i] >> shift) & 255);
+            std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
             ++counters[d + 1];
         }
         for (int k = 1; k < 256; ++k)
             counters[k] += counters[k - 1];
         for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t d = 255 - static_cast<std::uint32_t>((srcSizes[i] >> shift) & 255);
-            std::uint32_t slot = counters[d]++;
-            dstSizes[slot] = srcSizes[i];
-            dstNames[slot] = srcNames[i];
-            dstChildren[slot] = srcChildren[i];
+            std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
+            to[counters[d]++] = from[i];
         }
+        std::swap(from, to);
     }
-    // An odd number of passes ends in the scratch arrays; the slots stay as they are.
-    if (!inRecord) {
-        std::memcpy(names, scratchNames, count * sizeof(char*));
-        std::memcpy(sizes, scratchSizes, count * sizeof(std::uint64_t));
+    // Slot k takes the entry `from[k]`: first the subfolder marks and records, read through
+    // the old marks, then the sizes and the name slots (distances stay valid: same base).
+    if (children.m_count > 0) {
+        std::vector<Group> groups(GroupsFor(count));
+        std::vector<FolderNode*> records(children.m_count);
+        std::uint32_t r = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (k % 64 == 0)
+                groups[k / 64] = Group{0, r};
+            if (FolderNode* child = children[from[k]]) {
+                groups[k / 64].marks |= std::uint64_t{1} << (k % 64);
+                records[r++] = child;
+                child->indexInParent = static_cast<std::int32_t>(k);
+            }
+        }
+        std::memcpy(children.m_groups, groups.data(), groups.size() * sizeof(Group));
+        std::memcpy(children.m_records, records.data(), records.size() * sizeof(FolderNode*));
     }
-    FreeSlots(scratchNames);
-    SetRecords(inRecord ? recordChildren : scratchChildren);
+    {
+        std::vector<std::uint64_t> old(sizes, sizes + n);
+        for (std::uint32_t k = 0; k < count; ++k)
+            sizes[k] = old[from[k]];
+    }
+    if (HoldsPointers()) {
+        auto* slots = static_cast<char**>(names.m_slots);
+        std::vector<char*> old(slots, slots + n);
+        for (std::uint32_t k = 0; k < count; ++k)
+            slots[k] = old[from[k]];
+    } else {
+        auto* slots = static_cast<std::int32_t*>(names.m_slots);
+        std::vector<std::int32_t> old(slots, slots + n);
+        for (std::uint32_t k = 0; k < count; ++k)
+            slots[k] = old[from[k]];
+    }
 }

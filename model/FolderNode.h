@@ -1,14 +1,16 @@
 // FolderNode: one folder of the scanned tree. Its entries, files and subfolders alike, stand
 // in two parallel arrays, names and 64-bit sizes; `children[i]` is entry i's child record (null
-// for a file). Only subfolder entries hold a record: a mark per entry tells which they are, so
-// a file costs its name pointer, its size and one bit.
+// for a file). Only subfolder entries hold a record: a mark per entry tells which they are.
+// A name is kept as its distance from the record's first name (4 bytes) while all the record's
+// names lie within 2 GiB of it, as the names of one arena do; otherwise as a pointer. So a file
+// costs 4 bytes for its name, 8 for its size and one bit, its name's characters aside.
 //
 // A record owns its names, its arrays and its child records; destroying it destroys the whole
 // subtree. After a scan the entries are ordered by size, largest first, and every child's
 // `indexInParent` is its entry's slot.
 //
-// The two arrays and the marks share one allocation, owned through `names` and replaced only by
-// the record's own operations. Names are owned one by one (new[]) unless `nameArena` is set: a scanned
+// The two arrays and the marks share one allocation, replaced only by the record's own
+// operations. Names are owned one by one (new[]) unless `nameArena` is set: a scanned
 // tree keeps all its names in the tree's arena, which frees them with the tree; destroying a
 // subfolder record then leaves its names in the arena until the tree goes.
 #pragma once
@@ -99,7 +101,24 @@ struct FolderNode {
         std::uint32_t m_capacity = 0;
     };
 
-    char** names = nullptr;
+    // The entries' names (NUL-terminated), read as names[i].
+    class NameList {
+    public:
+        char* operator[](std::uint32_t index) const {
+            if (m_base == 0)
+                return static_cast<char* const*>(m_slots)[index];
+            return reinterpret_cast<char*>(m_base + static_cast<const std::int32_t*>(m_slots)[index]);
+        }
+
+    private:
+        friend struct FolderNode;
+        // The record's block (its first bytes the name slots); the address the distances are
+        // taken from, or 0 where the slots are pointers.
+        void* m_slots = nullptr;
+        std::intptr_t m_base = 0;
+    };
+
+    NameList names;
     std::uint64_t* sizes = nullptr;
     ChildList children;
     std::uint64_t filesSize = 0;
@@ -113,7 +132,9 @@ private:
     char* StoreName(const char* name, std::uint32_t length, bool nameRule);
     void Resize(std::uint32_t slots);
     void AppendRecord(FolderNode* child);
-    void SetRecords(FolderNode* const* byEntry);
+    void Rebuild(std::uint32_t slots, bool pointers);
+    void SetName(std::uint32_t index, char* name);
+    bool HoldsPointers() const { return names.m_base == 0 && count > 0; }
 };
 
 // A new NUL-terminated copy of a name (free with delete[]). With `nameRule`, a name without

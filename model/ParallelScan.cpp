@@ -35,10 +35,12 @@ bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// A piece of a large folder's listing and, once sized, its entries in listing order.
+// A piece of a large folder's listing and, once sized, its entries in listing order until they
+// join the record.
 struct Piece {
     std::unique_ptr<CDirectorySearch::Batch> batch{new CDirectorySearch::Batch};
     std::vector<CTreeBuilder::Entry> entries;
+    bool sized = false;
 };
 
 // A folder of the walk from the moment its parent lists it until its record is complete.
@@ -50,8 +52,12 @@ struct Job {
     // Set when `name` is a copy of the job's own (the stored name had the capitals rule).
     std::unique_ptr<char[]> ownName;
     CDirectorySearch search;
-    // Pieces in listing order; added by the folder's reader only, read when all are sized.
+    // Pieces in listing order, added by the folder's reader; each sized one joins the record as
+    // soon as all before it have, so that the entries of a huge folder do not wait in pieces
+    // until its end. Under `merging`, with the record while pieces join it.
+    std::mutex merging;
     std::vector<Piece*> pieces;
+    std::size_t merged = 0;
     // The listing still running plus the pieces not sized yet.
     std::atomic<std::uint32_t> unsized{1};
     // Putting the record together plus the subfolders not complete yet.
@@ -220,7 +226,10 @@ void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
 }
 
 void CParallelScan::Shared::AddPiece(Worker& worker, Job& job, Piece* piece) {
-    job.pieces.push_back(piece);
+    {
+        std::lock_guard<std::mutex> hold(job.merging);
+        job.pieces.push_back(piece);
+    }
     job.searchUsers.fetch_add(1, std::memory_order_relaxed);
     std::uint32_t waiting = job.unsized.fetch_add(1, std::memory_order_relaxed);
     if (waiting > threads.load(std::memory_order_relaxed) * kPiecesPerWorker)
@@ -232,6 +241,19 @@ void CParallelScan::Shared::AddPiece(Worker& worker, Job& job, Piece* piece) {
 void CParallelScan::Shared::SizePiece(Worker& worker, Job& job, Piece* piece) {
     SizeBatch(worker, job, *piece->batch, piece);
     piece->batch.reset();
+    {
+        // This piece and the sized ones after it join the record, in listing order, once every
+        // piece before them has.
+        std::lock_guard<std::mutex> hold(job.merging);
+        piece->sized = true;
+        while (job.merged < job.pieces.size() && job.pieces[job.merged]->sized) {
+            Piece*& next = job.pieces[job.merged++];
+            for (const CTreeBuilder::Entry& e : next->entries)
+                CTreeBuilder::Place(job.node, e);
+            delete next;
+            next = nullptr;
+        }
+    }
     ReleaseSearch(job);
     PieceDone(job);
 }
@@ -241,6 +263,9 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
     CDirectorySearch::ListedItem listed;
     DirectoryItem item;
     CTreeBuilder::Lane& lane = *worker.lane;
+    // A piece's entries wait in an array of the piece's size, not one grown by doubling.
+    if (piece != nullptr)
+        piece->entries.reserve(batch.Left());
     while (batch.Next(listed)) {
         if (monitor.Cancelled())
             break;
@@ -278,17 +303,7 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
 void CParallelScan::Shared::PieceDone(Job& job) {
     if (job.unsized.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    // Every piece is sized: the record gets their entries in listing order.
-    std::size_t total = 0;
-    for (const Piece* piece : job.pieces)
-        total += piece->entries.size();
-    if (total > 0)
-        job.node->Reserve(static_cast<std::uint32_t>(job.node->count + total));
-    for (Piece* piece : job.pieces) {
-        for (const CTreeBuilder::Entry& e : piece->entries)
-            CTreeBuilder::Place(job.node, e);
-        delete piece;
-    }
+    // Every piece is sized, and so has joined the record.
     job.pieces.clear();
     Complete(&job);
 }

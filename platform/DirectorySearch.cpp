@@ -393,6 +393,13 @@ CDirectorySearch::Batch::~Batch() {
         Spares().Give(m_buffer);
 }
 
+std::uint32_t CDirectorySearch::Batch::Left() const {
+    std::uint32_t left = 0;
+    for (std::uint32_t at = m_offset; at < m_filled; ++left)
+        at += reinterpret_cast<const struct dirent64*>(m_buffer + at)->d_reclen;
+    return left;
+}
+
 bool CDirectorySearch::Batch::Next(ListedItem& item) {
     if (m_offset >= m_filled)
         return false;

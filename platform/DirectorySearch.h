@@ -56,6 +56,8 @@ public:
         ~Batch();
         // The next item, "." and ".." included, in listing order; false at the batch's end.
         bool Next(ListedItem& item);
+        // The number of items Next has still to give.
+        std::uint32_t Left() const;
 
     private:
         friend class CDirectorySearch;

@@ -2,6 +2,7 @@
 // links to the parent.
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
+#include "model/NameArena.h"
 
 #include <algorithm>
 #include <cstring>
@@ -78,7 +79,6 @@ TEST(FolderNode, NewRecord) {
     FolderNode node;
     EXPECT_EQ(node.count, 0u);
     EXPECT_EQ(node.capacity, 2u);
-    EXPECT_NE(node.names, nullptr);
     EXPECT_NE(node.sizes, nullptr);
     EXPECT_EQ(node.children.Count(), 0u);
     EXPECT_EQ(node.parent, nullptr);
@@ -275,6 +275,46 @@ TEST(FolderNode, TakenChildLeavesTheOthersInPlace) {
     }
     EXPECT_EQ(node.TakeChild(node.count), nullptr);
     EXPECT_EQ(node.children.Count(), 47u); // 50 subfolders, 149 a file
+}
+
+// Names far apart (static storage, the stack, the heap) are kept as pointers, names close
+// together as distances; either way each entry gives back its very name through a sort and a
+// trim.
+TEST(FolderNode, NamesFarApartAndCloseTogether) {
+    static char farAway[] = "static";
+    char onStack[] = "stack";
+    NameArena arena;
+    for (bool far : {false, true}) {
+        FolderNode node;
+        node.nameArena = &arena; // the record frees none of its names
+        std::vector<char*> stored;
+        for (std::uint32_t i = 0; i < 100; ++i) {
+            std::string name = Numbered("n", i);
+            stored.push_back(arena.Copy(name.c_str(), static_cast<std::uint32_t>(name.size()), false));
+        }
+        if (far) {
+            stored[40] = farAway;
+            stored[70] = onStack;
+        }
+        for (std::uint32_t i = 0; i < stored.size(); ++i)
+            node.AddStored(stored[i], i % 7, nullptr);
+        node.SortBySize();
+        node.Trim();
+        // Every name once, with its own size, largest first.
+        std::vector<char*> seen;
+        for (std::uint32_t k = 0; k < node.count; ++k) {
+            auto at = std::find(stored.begin(), stored.end(), node.names[k]);
+            ASSERT_NE(at, stored.end()) << far << " slot " << k;
+            EXPECT_EQ(node.sizes[k], static_cast<std::uint64_t>(at - stored.begin()) % 7) << far;
+            if (k > 0) {
+                EXPECT_GE(node.sizes[k - 1], node.sizes[k]) << far << " slot " << k;
+            }
+            seen.push_back(node.names[k]);
+        }
+        std::sort(seen.begin(), seen.end());
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(seen, stored) << far;
+    }
 }
 
 TEST(FolderNode, TrimKeepsEntriesAndGrowsAgain) {
