@@ -59,6 +59,23 @@ static void Push(struct Task task) {
     pthread_cond_signal(&queueWake);
 }
 
+/* Listing buffers are kept per thread, a few at a time, as a scan keeps them. */
+static _Thread_local char* spare[4];
+static _Thread_local int spares;
+
+static char* TakeBuffer(void) {
+    return spares > 0 ? spare[--spares] : malloc(kBytes);
+}
+
+static void GiveBuffer(char* buffer) {
+    if (buffer == NULL)
+        return;
+    if (spares < 4)
+        spare[spares++] = buffer;
+    else
+        free(buffer);
+}
+
 static void Release(struct Folder* folder) {
     while (folder != NULL && atomic_fetch_sub(&folder->users, 1) == 1) {
         struct Folder* parent = folder->parent;
@@ -122,21 +139,21 @@ static void List(struct Folder* folder) {
         Release(folder);
         return;
     }
-    char* buffer = malloc(kBytes);
+    char* buffer = TakeBuffer();
     long got = getdents64(folder->fd, buffer, kBytes);
-    char* next = got > 0 ? malloc(kBytes) : NULL;
+    char* next = got > 0 ? TakeBuffer() : NULL;
     long more = got > 0 ? getdents64(folder->fd, next, kBytes) : 0;
     if (more <= 0) {
         if (got > 0)
             SizePiece(folder, buffer, got);
-        free(buffer);
-        free(next);
+        GiveBuffer(buffer);
+        GiveBuffer(next);
     } else {
         /* A large folder: its pieces are sized by whoever is free, or here when too many wait. */
         for (;;) {
             if (atomic_fetch_add(&folder->unsized, 1) > (unsigned)(threadCount * kPiecesPerThread)) {
                 SizePiece(folder, buffer, got);
-                free(buffer);
+                GiveBuffer(buffer);
                 atomic_fetch_sub(&folder->unsized, 1);
             } else {
                 atomic_fetch_add(&folder->users, 1);
@@ -146,15 +163,15 @@ static void List(struct Folder* folder) {
             got = more;
             if (got <= 0)
                 break;
-            next = malloc(kBytes);
+            next = TakeBuffer();
             more = getdents64(folder->fd, next, kBytes);
             if (more <= 0) {
-                free(next);
+                GiveBuffer(next);
                 next = NULL;
                 more = 0;
             }
         }
-        free(buffer);
+        GiveBuffer(buffer);
     }
     Release(folder);
 }
@@ -175,7 +192,7 @@ static void* Worker(void* unused) {
             List(task.folder);
         } else {
             SizePiece(task.folder, task.piece, task.length);
-            free(task.piece);
+            GiveBuffer(task.piece);
             atomic_fetch_sub(&task.folder->unsized, 1);
             Release(task.folder);
         }

@@ -61,6 +61,8 @@ struct FolderNode {
     void SumSubfolders();
     // Orders the entries by size, largest first; equal sizes keep their order.
     void SortBySize();
+    // Gives entry `index` the name `storedName`, stored where this record's names live.
+    void Rename(std::uint32_t index, char* storedName) { SetName(index, storedName); }
     // Takes the child record out of subfolder entry `index` and returns it (the caller owns
     // it); the entry stays, as a file of its size. Null for a file entry.
     FolderNode* TakeChild(std::uint32_t index);

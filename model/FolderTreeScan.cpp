@@ -302,7 +302,7 @@ void CFolderTree::RefreshFreeSpace() {
         char* stored = nameStore.Copy(name.data(), static_cast<std::uint32_t>(name.size()), false);
         root->filesSize = root->filesSize - root->sizes[i] + freeBytes;
         root->sizes[i] = freeBytes;
-        root->names[i] = stored;
+        root->Rename(i, stored);
         freeSpaceName = stored;
         break;
     }

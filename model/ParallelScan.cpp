@@ -24,9 +24,11 @@ constexpr std::uint32_t kReportMs = 200;
 constexpr const char* kWorkerName = "qm-scan";
 // How often the user-interface thread looks whether the workers wait on the disk.
 constexpr std::uint32_t kSampleMs = 20;
-// More workers start when at least a quarter of them wait on the disk at two looks in a row.
-constexpr std::uint32_t kWaitingShare = 4;
+// More workers start, half as many as the walk began with, when at least one in eight waits on
+// the disk at two looks in a row.
+constexpr std::uint32_t kWaitingShare = 8;
 constexpr std::uint32_t kWaitingLooks = 2;
+constexpr std::uint32_t kGrowthShare = 2;
 // Pieces of one folder waiting to be sized, per worker, before its reader sizes the next
 // piece itself: keeps the listing buffers of a huge folder from piling up.
 constexpr std::uint32_t kPiecesPerWorker = 2;
@@ -394,7 +396,7 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CScanObserver* obser
         waitingLooks = waiting * kWaitingShare >= running ? waitingLooks + 1 : 0;
         if (waitingLooks >= kWaitingLooks) {
             waitingLooks = 0;
-            start(first / kWaitingShare > 0 ? first / kWaitingShare : 1);
+            start(first / kGrowthShare > 0 ? first / kGrowthShare : 1);
         }
     };
 

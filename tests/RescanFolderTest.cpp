@@ -26,7 +26,10 @@ FolderNode* Child(const FolderNode* folder, const char* name) {
 }
 
 std::vector<std::string> NamesOf(const FolderNode* folder) {
-    return {folder->names, folder->names + folder->count};
+    std::vector<std::string> names;
+    for (std::uint32_t i = 0; i < folder->count; ++i)
+        names.emplace_back(folder->names[i]);
+    return names;
 }
 
 // Scans `dir` afresh as a folder (no free-space entry) or as a drive.
