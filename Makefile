@@ -32,14 +32,15 @@ test: debug tsan
 	cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest \
 	  --output-on-failure --no-tests=error --timeout 300 -j $(JOBS)
 
-# Installs under $(DESTDIR)$(PREFIX); build/release/install_manifest.txt lists what went where.
+# Installs under $(DESTDIR)$(PREFIX); build/release/make-install-manifest.txt lists what went
+# where (its own list: `make package` does not touch it).
 install: release
-	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix "$(PREFIX)"
+	bash scripts/install.sh build/release "$(PREFIX)" "$(DESTDIR)"
 
 # Removes exactly the files of the last `make install`, as its manifest lists them (give the
-# same DESTDIR).
+# same DESTDIR); never the files of the package.
 uninstall:
-	bash scripts/uninstall.sh build/release/install_manifest.txt "$(DESTDIR)"
+	bash scripts/uninstall.sh build/release/make-install-manifest.txt "$(DESTDIR)"
 
 # The Debian package build/release/quiltmapper_<version>_<arch>.deb.
 package: release

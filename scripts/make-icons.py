@@ -3,13 +3,18 @@
 a red folder with a title strip holding a yellow folder with an orange file, a green and a
 blue file, each a bevelled box as the map draws them.
 
-    make-icons.py --svg OUT.svg            the scalable icon (32 units square)
+    make-icons.py --svg OUT.svg            the scalable icon (the drawing of 128 units square)
     make-icons.py --png SIZE OUT.png       the icon at SIZE pixels, sharp at every size
     make-icons.py --check res/icon100.xpm  exits 1 unless the 32-pixel icon is that picture
+    make-icons.py --check-drawn SVG PNG    exits 1 unless the PNG (128 pixels or more) is the
+                                           SVG's drawing at its size, not a smaller icon scaled
 
 The design is a list of boxes on a 32-unit grid. At SIZE pixels each one-unit band of the grid
 (a frame or a bevel line) stays whole pixels wide and the wider bands share the rest, so lines
 never blur or vanish; below 32 pixels the bevels are left out, as there is no room for them.
+Up to 64 pixels a line is SIZE/32 pixels wide, as in the 32-pixel picture. The scalable icon is
+the drawing at 128 units, where a line is 2 units wide (half as thick as the 32-pixel picture
+scaled up would make it); the icons from 128 pixels up are that drawing at their size.
 Only the standard library is used.
 """
 import argparse
@@ -51,11 +56,22 @@ def rectangles(bevels):
     return out
 
 
+# The size of the scalable drawing; bitmaps of this size and larger are drawn from it.
+DRAWING = 128
+
+
+def line_width(size):
+    """Pixels of a one-unit band (a frame or bevel line) at `size` pixels."""
+    if size >= DRAWING:
+        return size * 2 // DRAWING
+    return max(1, size // 32)
+
+
 def axis_map(edges, size):
     """Pixel position of every grid edge 0..32 along one axis at `size` pixels."""
     cuts = sorted(set(edges) | {0, 32})
     bands = list(zip(cuts, cuts[1:]))
-    line = max(1, size // 32)
+    line = line_width(size)
     # One-unit bands inside the outline are lines; the margins and wider bands share the rest.
     is_line = [b - a == 1 and 0 < a and b < 32 for a, b in bands]
     rest = size - line * sum(is_line)
@@ -82,17 +98,29 @@ def axis_map(edges, size):
     return pos
 
 
-def render(size):
-    """The icon at `size` pixels as rows of colour keys ("." transparent)."""
+def placed(size):
+    """The design's boxes in pixels at `size`: (x0, y0, x1, y1, colour key)."""
     rects = rectangles(bevels=size >= 32)
     xs = axis_map([e for r in rects for e in (r[0], r[2])], size)
     ys = axis_map([e for r in rects for e in (r[1], r[3])], size)
+    return [(xs[x0], ys[y0], xs[x1], ys[y1], c) for x0, y0, x1, y1, c in rects]
+
+
+def paint(rects, size, scale=1):
+    """Rows of colour keys ("." transparent) of boxes whose corners are multiplied by `scale`."""
     rows = [["."] * size for _ in range(size)]
     for x0, y0, x1, y1, c in rects:
-        for y in range(ys[y0], ys[y1]):
-            for x in range(xs[x0], xs[x1]):
+        for y in range(y0 * scale, y1 * scale):
+            for x in range(x0 * scale, x1 * scale):
                 rows[y][x] = c
     return ["".join(r) for r in rows]
+
+
+def render(size):
+    """The icon at `size` pixels: from 128 pixels up the scalable drawing at that size."""
+    if size >= DRAWING and size % DRAWING == 0:
+        return paint(placed(DRAWING), size, size // DRAWING)
+    return paint(placed(size), size)
 
 
 def write_png(path, rows):
@@ -120,9 +148,9 @@ def write_png(path, rows):
 def write_svg(path):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
-             'viewBox="0 0 32 32" shape-rendering="crispEdges">',
+             f'viewBox="0 0 {DRAWING} {DRAWING}" shape-rendering="crispEdges">',
              "  <title>Quiltmapper</title>"]
-    for x0, y0, x1, y1, c in rectangles(bevels=True):
+    for x0, y0, x1, y1, c in placed(DRAWING):
         lines.append(f'  <rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" '
                      f'fill="{COLOURS[c]}"/>')
     lines.append("</svg>")
@@ -138,12 +166,67 @@ def xpm_rows(path):
     return strings[1 + ncolours:1 + ncolours + height]
 
 
+def svg_rects(path):
+    """The boxes of a scalable icon this script wrote, with its drawing size."""
+    import re
+    text = open(path, encoding="utf-8").read()
+    size = int(re.search(r'viewBox="0 0 (\d+) \d+"', text).group(1))
+    keys = {v: k for k, v in COLOURS.items()}
+    rects = []
+    for m in re.finditer(r'<rect x="(\d+)" y="(\d+)" width="(\d+)" height="(\d+)" '
+                         r'fill="(#[0-9A-F]{6})"/>', text):
+        x, y, w, h = (int(v) for v in m.groups()[:4])
+        rects.append((x, y, x + w, y + h, keys[m.group(5)]))
+    return size, rects
+
+
+def png_rows(path):
+    """The rows of colour keys of a PNG this script wrote."""
+    data = open(path, "rb").read()
+    size = struct.unpack(">I", data[16:20])[0]
+    at, idat = 8, b""
+    while at < len(data):
+        length = struct.unpack(">I", data[at:at + 4])[0]
+        if data[at + 4:at + 8] == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    keys = {bytes.fromhex(v[1:]) + b"\xff": k for k, v in COLOURS.items()}
+    keys[b"\0\0\0\0"] = "."
+    rows, stride = [], 1 + 4 * size
+    for y in range(size):
+        line = raw[y * stride + 1:(y + 1) * stride]
+        rows.append("".join(keys.get(line[i:i + 4], "?") for i in range(0, len(line), 4)))
+    return rows
+
+
+def check_drawn(svg, png):
+    drawing, rects = svg_rects(svg)
+    rows = png_rows(png)
+    size = len(rows)
+    if size < drawing or size % drawing != 0:
+        print(f"{png}: {size} pixels is no multiple of the drawing's {drawing}", file=sys.stderr)
+        return 1
+    if rows != paint(rects, size, size // drawing):
+        print(f"{png} is not the drawing of {svg} at {size} pixels", file=sys.stderr)
+        return 1
+    small = render(32)
+    scaled = ["".join(c * (size // 32) for c in r) for r in small for _ in range(size // 32)]
+    if rows == scaled:
+        print(f"{png} is the 32-pixel icon scaled up", file=sys.stderr)
+        return 1
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--svg")
     parser.add_argument("--png", nargs=2, metavar=("SIZE", "PATH"))
     parser.add_argument("--check")
+    parser.add_argument("--check-drawn", nargs=2, metavar=("SVG", "PNG"))
     args = parser.parse_args()
+    if args.check_drawn:
+        return check_drawn(*args.check_drawn)
     if args.svg:
         write_svg(args.svg)
     if args.png:

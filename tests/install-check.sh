@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary DESTDIR and checks what lands there: the program, the
-# desktop entry and the AppStream metainfo as their validators see them, the icon at every
-# size (each PNG of its size) and as SVG, the manual page; then that uninstalling from the
-# manifest leaves no file behind.
+# Installs the build as `make install` does into a temporary folder and checks what lands there:
+# the program, the desktop entry and the AppStream metainfo as their validators see them, the
+# icon at every size (each PNG of its size, the large ones drawn from the SVG) and as SVG, the
+# compressed manual page with its keys, the copyright file and the changelog; then builds the
+# package as `make package` does and checks that uninstalling removes exactly the installed
+# files and none of the package's.
 #     install-check.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -11,8 +13,9 @@ dest=$(mktemp -d "${TMPDIR:-/tmp}/qm-install-XXXXXX")
 trap 'rm -rf "$dest"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
-root="$dest/usr"
+# Under a prefix of its own, as `make install PREFIX=~/.local` is, apart from the package's /usr.
+root="$dest/local"
+bash "$source/scripts/install.sh" "$build" "$root" >/dev/null
 [ -x "$root/bin/quiltmapper" ] || fail "no program in bin"
 desktop-file-validate "$root/share/applications/quiltmapper.desktop" |
   grep -v ': hint: ' && fail "desktop-file-validate complains"
@@ -36,9 +39,33 @@ svg="$root/share/icons/hicolor/scalable/apps/quiltmapper.svg"
 grep -q '<svg ' "$svg" || fail "no scalable icon"
 python3 "$source/scripts/make-icons.py" --check "$source/res/icon100.xpm" ||
   fail "the icon is not the design of icon 100"
-man -l "$root/share/man/man1/quiltmapper.1" 2>&1 >/dev/null | grep . && fail "man page warnings"
+for size in 128 256; do
+  python3 "$source/scripts/make-icons.py" --check-drawn "$svg" \
+    "$root/share/icons/hicolor/${size}x${size}/apps/quiltmapper.png" ||
+    fail "icon $size is not drawn from the SVG"
+done
+man="$root/share/man/man1/quiltmapper.1.gz"
+gzip -t "$man" || fail "the manual page is not compressed"
+man -l "$man" 2>&1 >/dev/null | grep . && fail "man page warnings"
+page=$(MANWIDTH=200 man -l "$man" 2>/dev/null)
+for text in QM_SCAN_THREADS Ctrl+O Shift+F5 Backspace Escape Shift+F10; do
+  grep -qF -- "$text" <<<"$page" || fail "the manual page does not name $text"
+done
+grep -q '^Copyright: ' "$root/share/doc/quiltmapper/copyright" || fail "no copyright file"
+gzip -dc "$root/share/doc/quiltmapper/changelog.gz" | grep -q '^quiltmapper (' ||
+  fail "no changelog"
 
-bash "$source/scripts/uninstall.sh" "$build/install_manifest.txt" "$dest" >/dev/null
-left=$(find "$dest" -not -type d)
+# The package is built as `make package` builds it; its own installation into the staging
+# folder must leave the manifest of the installation above as it was.
+(cd "$build" && cpack -G DEB -B "$dest/package" >/dev/null) || fail "cpack failed"
+staged=$(find "$dest/package/_CPack_Packages" -path '*/usr/bin/quiltmapper' | head -n 1)
+[ -n "$staged" ] || fail "the package holds no program"
+manifest="$build/make-install-manifest.txt"
+outside=$(grep -v "^$root/" "$manifest" || true)
+[ -z "$outside" ] || fail "the install manifest names files it did not install: $outside"
+
+bash "$source/scripts/uninstall.sh" "$manifest" >/dev/null
+left=$(find "$dest" -path "$dest/package" -prune -o -not -type d -print)
 [ -z "$left" ] || fail "left after uninstall: $left"
-echo "installed, validated and uninstalled"
+[ -f "$staged" ] || fail "uninstall removed the package's files"
+echo "installed, validated, packaged and uninstalled"
