@@ -809,7 +809,7 @@ TEST(Scan, DescriptorShortageFailsTheScanAndKeepsTheTree) {
             const std::uint64_t files = tree.fileCount;
             const std::string path = tree.rootPath;
             std::vector<int> held;
-            for (int fd; (fd = dup(0)) >= 0;)
+            for (int fd; (fd = dup(STDERR_FILENO)) >= 0;)
                 held.push_back(fd);
             for (std::size_t i = 0; i < c.free && !held.empty(); ++i) {
                 close(held.back());
@@ -901,7 +901,7 @@ TEST(Scan, EveryFolderIsEnteredWhateverItsDepth) {
                 // Hold all but `free` of the descriptors below the limit.
                 std::vector<int> held;
                 while (true) {
-                    int fd = dup(0);
+                    int fd = dup(STDERR_FILENO); // stderr: standard input may be closed
                     if (fd < 0)
                         break;
                     held.push_back(fd);
