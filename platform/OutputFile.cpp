@@ -129,7 +129,10 @@ bool COutputFile::Open(const std::string& path) {
     m_target = target;
     m_temporary = text.data();
     temporaryOnSignal.store(m_temporary.c_str());
-    // The file it replaces keeps its permissions; a new one gets a new file's.
+    // The file it replaces keeps its owner (where this process may give it) and permissions;
+    // a new one gets a new file's.
+    if (exists && fchown(m_fd, st.st_uid, st.st_gid) != 0)
+        fchown(m_fd, static_cast<uid_t>(-1), st.st_gid);
     fchmod(m_fd, exists ? (st.st_mode & 07777) : NewFileMode());
     return true;
 }

@@ -14,6 +14,7 @@
 #include "model/FolderTree.h"
 #include "platform/Controls.h"
 #include "platform/DriveTable.h"
+#include "platform/MessageBox.h"
 #include "platform/Shell.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
@@ -218,6 +219,42 @@ TEST_F(FileActions, DeleteThroughASwappedFolderIsRefused) {
     EXPECT_EQ(ReadFile(dir + "/other/inner.dat"), "not the scanned one");
     EXPECT_EQ(ReadFile(dir + "/sub.real/inner.dat"), std::string(300000, 'i'));
     EXPECT_FALSE(FindTrashed(dir + "/X/sub/inner.dat").has_value());
+}
+
+// A rescan that cannot open a folder for want of descriptors fails loudly: the progress dialog
+// closes, the "failed" box says why, and the map keeps the tree it showed.
+TEST_F(FileActions, RescanWithoutDescriptorsFailsAndKeepsTheMap) {
+    // The walk on one thread, once in full first: the sanitizers' type check needs a
+    // descriptor the first time it meets a type (the parallel walk's fallback is this walk).
+    ScanThreads oneThread("1");
+    theApp.RescanDrive();
+    root = theApp.document->root;
+    x = root->children[Find(root, "X")];
+    const std::uint64_t files = theApp.document->fileCount;
+    AnswerBoxes();
+    AfxMessageBox("ready", MB_OK, "with a reason"); // the box's types, too
+    box_ = BoxSeen{};
+    // Every descriptor the process may still open is held but one: the scan opens its root
+    // with it, and no subfolder.
+    std::vector<int> held;
+    for (int fd; (fd = dup(0)) >= 0;)
+        held.push_back(fd);
+    ASSERT_FALSE(held.empty());
+    close(held.back());
+    held.pop_back();
+    theApp.RescanDrive();
+    for (int fd : held)
+        close(fd);
+    EXPECT_EQ(box_.count, 1);
+    EXPECT_EQ(box_.text, "failed");
+    EXPECT_NE(box_.detail.find("open-file limit"), std::string::npos) << box_.detail;
+    EXPECT_EQ(theApp.document->root, root);
+    EXPECT_EQ(theApp.document->fileCount, files);
+    EXPECT_EQ(theApp.view->GetDocument(), theApp.document);
+    EXPECT_NE(TileOf(x, "small.txt"), nullptr);
+    for (CWnd* w : CWnd::TopLevelWindows())
+        EXPECT_EQ(dynamic_cast<CFolderDialog*>(w), nullptr);
+    EXPECT_TRUE(frame->IsWindowEnabled());
 }
 
 // With Delete disabled in the settings the command does nothing, however it arrives.

@@ -592,8 +592,8 @@ std::vector<std::string> NamesIn(const std::string& dir) {
 } // namespace
 
 // An export that does not complete leaves the file it would replace byte for byte, and no
-// temporary file beside it.
-TEST(ScanFile, ExportThatDoesNotCompleteLeavesTheOldFile) {
+// temporary file beside it; one that completes replaces it, with its permissions.
+TEST(ScanFile, ExportReplacesTheOldFileOnlyWhenWhole) {
     Fixture f;
     Fixture out;
     MakeOddTree(f);
@@ -652,6 +652,16 @@ TEST(ScanFile, ExportThatDoesNotCompleteLeavesTheOldFile) {
 
     const std::string program = std::string("'") + QM_EXECUTABLE + "' --export ";
     const std::string err = " 2>'" + out.Path("err") + "'";
+    // An export that completes replaces the file, which keeps its permissions.
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    EXPECT_EQ(Shell(program + "'" + file + "' '" + f.dir + "'" + err), 0);
+    EXPECT_EQ(ReadText(file).rfind("[1,", 0), 0u);
+    struct stat replaced {};
+    EXPECT_EQ(stat(file.c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, 0640u);
+    EXPECT_EQ(NamesIn(out.dir), (std::vector<std::string>{"err", "scan.json"}));
+    WriteText(file, old);
+
     // A disk that fills up on the way: a small file system of its own, where mounting is allowed.
     for (int i = 0; i < 400; ++i)
         MakeFile(f.Path("sub/" + std::string(150, 'f') + std::to_string(i)), 0);
