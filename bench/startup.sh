@@ -50,4 +50,4 @@ awk -v a="$app" -v b="$bare" 'BEGIN {
     printf "%-28s %10s\n", "program", "median s"
     printf "%-28s %10.4f\n", "quiltmapper", a
     printf "%-28s %10.4f\n", "bare Qt window (reference)", b
-    printf "ratio quiltmapper / bare: %.2f (target at most 1.5)\n", a / b }'
+    printf "ratio quiltmapper / bare: %.2f (target at most 1.3)\n", a / b }'

@@ -11,6 +11,8 @@
 #include "view/FolderView.h"
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,10 +24,22 @@ struct MoveCounter {
 
 using Startup = ConfigHomeTest;
 
+// Whether a library whose file name holds `name` is mapped into this process.
+bool IsLoaded(const char* name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 TEST_F(Startup, ShowsAnEmptyMapWithOnlyOpenSetupAndAboutEnabled) {
     ASSERT_FALSE(std::filesystem::exists(ConfPath()));
     ASSERT_TRUE(theApp.InitInstance());
     EXPECT_TRUE(std::filesystem::exists(ConfPath())); // the defaults are stored at once
+    // The desktop's file library (trash, default programs, drives) waits for its first use.
+    EXPECT_FALSE(IsLoaded("libgio-2.0"));
 
     CMainFrame* frame = theApp.mainFrame;
     ASSERT_NE(frame, nullptr);
