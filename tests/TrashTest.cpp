@@ -240,9 +240,9 @@ TEST(ScannedEntry, OnlyTheScannedEntryWithoutMountsPasses) {
     MakeFolder(dir + "/elsewhere");
     MakeFile(dir + "/elsewhere/inner", 4096);
     MakeLink("elsewhere", dir + "/moved");
-    MakeFolder(dir + "/box");
-    MakeFolder(dir + "/box/deep");
-    MakeFolder(dir + "/box/deep/mnt");
+    MakeFolder(dir + "/box x");
+    MakeFolder(dir + "/box x/deep");
+    MakeFolder(dir + "/box x/deep/mnt");
     MakeFile(dir + "/bound", 0);
     std::string report = RunInChild([&]() -> std::string {
         struct Case {
@@ -260,20 +260,21 @@ TEST(ScannedEntry, OnlyTheScannedEntryWithoutMountsPasses) {
             {"file", true, "no longer a folder"},
             {"dir", false, "now a folder"},
             {"gone", false, "no longer there"},
-            {"box", true, ""},
+            {"box x", true, ""},
         };
-        // Where this process may mount: a folder holding a mount point at any depth, the mount
-        // point itself and a file mounted from another file system.
+        // Where this process may mount: a folder holding a mount point at any depth (its name
+        // escaped in the mount table), the mount point itself and a file mounted from another
+        // file system.
         if (unshare(CLONE_NEWNS) == 0 &&
             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount("qm-test", (dir + "/box/deep/mnt").c_str(), "tmpfs", 0, "size=64k") == 0) {
-            MakeFile(dir + "/box/deep/mnt/other", 4096);
-            if (mount((dir + "/box/deep/mnt/other").c_str(), (dir + "/bound").c_str(), nullptr,
+            mount("qm-test", (dir + "/box x/deep/mnt").c_str(), "tmpfs", 0, "size=64k") == 0) {
+            MakeFile(dir + "/box x/deep/mnt/other", 4096);
+            if (mount((dir + "/box x/deep/mnt/other").c_str(), (dir + "/bound").c_str(), nullptr,
                       MS_BIND, nullptr) != 0)
                 return "cannot bind a file\n";
             cases.back().refused = "mounted inside it, at ";
-            cases.push_back({"box/deep", true, "mounted inside it, at "});
-            cases.push_back({"box/deep/mnt", true, "another file system"});
+            cases.push_back({"box x/deep", true, "mounted inside it, at "});
+            cases.push_back({"box x/deep/mnt", true, "another file system"});
             cases.push_back({"bound", false, "another file system"});
         }
         std::string out;
