@@ -6,12 +6,15 @@
 #include "res/Commands.h"
 #include "view/FolderView.h"
 
+#include <algorithm>
+
 QM_IMPLEMENT_DYNAMIC(CMainFrame, CExFrameWnd, 0xFFFF)
 
 namespace {
 constexpr int kToolBarTop = -2;
 constexpr int kToolBarHeight = 30;
 constexpr int kBandTop = 28;
+constexpr UINT kStatusBarId = 0xE801;
 } // namespace
 
 CMainFrame::CMainFrame() = default;
@@ -20,9 +23,13 @@ CMainFrame::~CMainFrame() {
     // The toolbar goes while the frame is still whole, so its leaving is laid out by this class.
     if (toolBar.IsWindow())
         toolBar.DestroyWindow();
-    // The view outlives the frame; it must not report to a toolbar that is gone.
+    if (statusBar.IsWindow())
+        statusBar.DestroyWindow();
+    // The view outlives the frame; it must not report to bars that are gone.
     if (theApp.view != nullptr && theApp.view->buttons == &toolBar)
         theApp.view->buttons = nullptr;
+    if (theApp.view != nullptr && theApp.view->statusBar == &statusBar)
+        theApp.view->statusBar = nullptr;
     if (theApp.mainFrame == this)
         theApp.mainFrame = nullptr;
 }
@@ -31,6 +38,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (CExFrameWnd::OnCreate(cs) == -1)
         return -1;
     if (!toolBar.Create(this))
+        return -1;
+    if (!statusBar.Create(this, kStatusBarId))
         return -1;
     return 0;
 }
@@ -45,7 +54,12 @@ void CMainFrame::RecalcLayout(bool) {
     GetClientRect(&client);
     toolBar.SetWindowPos(nullptr, 0, kToolBarTop, client.Width(), kToolBarHeight,
                          SWP_NOZORDER | SWP_NOACTIVATE);
-    ArrangeColumns(kBandTop, client.Height() - kBandTop, &toolBar);
+    const int statusHeight = statusBar.IsWindow() ? statusBar.GetBarHeight() : 0;
+    if (statusBar.IsWindow())
+        statusBar.SetWindowPos(nullptr, 0, client.Height() - statusHeight, client.Width(),
+                               statusHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    ArrangeColumns(kBandTop, std::max(client.Height() - kBandTop - statusHeight, 0),
+                   {&toolBar, &statusBar});
     m_bInRecalcLayout = false;
 }
 

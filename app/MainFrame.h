@@ -1,6 +1,6 @@
-// CMainFrame: the program's one top-level window: the toolbar along the top and the treemap
-// view below it. It refreshes the view whenever the program becomes active and never erases
-// its background, which the toolbar and the view cover.
+// CMainFrame: the program's one top-level window: the toolbar along the top, the treemap view
+// below it and the status bar under the view. It refreshes the view whenever the program becomes
+// active and never erases its background, which the toolbar and the view cover.
 //
 // The window's system menu belongs to the window manager on this desktop, so the about entry
 // cannot be added to it; a system command ID_APP_ABOUT still opens the about box.
@@ -8,6 +8,7 @@
 
 #include "app/MainToolBar.h"
 #include "framework/ExFrameWnd.h"
+#include "platform/StatusBar.h"
 
 class CMainFrame : public CExFrameWnd {
     QM_DECLARE_DYNAMIC(CMainFrame)
@@ -15,8 +16,9 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // The toolbar at y -2 (30 high, so its top edge hides), the other children side by side in
-    // the band from y 28 down. A request during a layout is dropped.
+    // The toolbar at y -2 (30 high, so its top edge hides), the status bar along the bottom,
+    // the other children side by side in the band between them. A request during a layout is
+    // dropped.
     void RecalcLayout(bool notify = true) override;
 
     int OnCreate(CREATESTRUCT* cs) override;
@@ -33,4 +35,5 @@ public:
     virtual void ShowAboutBox();
 
     CMainToolBar toolBar;
+    CStatusBar statusBar;
 };

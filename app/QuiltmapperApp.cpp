@@ -45,6 +45,7 @@ bool CQuiltmapperApp::InitInstance() {
     view = new CFolderView;
     view->settings = &settings;
     view->buttons = &mainFrame->toolBar;
+    view->statusBar = &mainFrame->statusBar;
     view->CreateView(mainFrame, true);
     view->SetDocument(document);
     view->SetFocus();

@@ -1,12 +1,18 @@
 // Relayout plus full paint of a 1920 x 1080 map of a generated tree of about a million
 // entries, against a bare pass that fills the same tiles with one rectangle each (no bevels,
 // no labels). Prints the medians and, at the end, the ratios of painting to the bare pass.
+// Also the pointer moving over that map, as the window system delivers the moves, with the
+// status bar following it.
 #include "framework/ExFrameWnd.h"
 #include "model/FolderNode.h"
+#include "model/FolderTree.h"
+#include "platform/StatusBar.h"
+#include "platform/WndImpl.h"
 #include "view/AppSettings.h"
 #include "view/FolderView.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -96,15 +102,39 @@ struct Scene {
         frame.CreateFrame(nullptr, "Render benchmark", 100, nullptr, false);
         frame.SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOMOVE);
         view.CreateView(&frame, false); // hidden: no copy to the screen in the figures
+        status.Create(&frame, 2);
         frame.RecalcLayout();
         view.settings = &settings;
+        view.statusBar = &status;
         view.shownFolder = root.get();
     }
     ~Scene() {
+        view.SetDocument(nullptr);
         view.shownFolder = nullptr;
         view.ClearTiles();
+        if (tree.root == root.get())
+            tree.root = nullptr; // owned by `root`
         view.DestroyWindow();
+        status.DestroyWindow();
         frame.DestroyWindow();
+    }
+    // The tree as the view's document, which the status bar's line needs.
+    void Attach(int density) {
+        settings.density = density;
+        if (view.GetDocument() == nullptr) {
+            tree.root = root.get();
+            tree.rootPath = "/bench/";
+            view.SetDocument(&tree);
+        }
+        view.Relayout();
+    }
+    // One pointer move to the client point, through the window system's event.
+    void MoveTo(int x, int y) {
+        const QPointF at(x, y);
+        QWidget* w = view.Impl()->widget;
+        QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
     }
     void Layout(int density) {
         settings.density = density;
@@ -147,8 +177,10 @@ struct Scene {
 
     std::uint64_t entries = 0;
     std::unique_ptr<FolderNode> root;
+    CFolderTree tree;
     AppSettings settings;
     BenchFrame frame;
+    CStatusBar status;
     CFolderView view;
 };
 
@@ -256,6 +288,43 @@ void BM_BareFillOnly(benchmark::State& state) {
     s.Count(state);
 }
 
+// The pointer sweeping the map in steps of 7 pixels along rows 5 pixels apart: every move finds
+// the tile under it and sets the status bar's line; nothing of the map is laid out or drawn.
+void BM_PointerMove(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Attach(static_cast<int>(state.range(0)));
+    const int w = s.view.GetWidth(), h = s.view.GetHeight();
+    int x = 0, y = 0;
+    std::int64_t moves = 0;
+    for (auto _ : state) {
+        s.MoveTo(x, y);
+        ++moves;
+        x += 7;
+        if (x >= w) {
+            x %= w;
+            y = (y + 5) % h;
+        }
+    }
+    s.Count(state);
+    state.counters["moves"] = static_cast<double>(moves);
+}
+
+// The first move after the tree changed: the counts of files and folders below are taken anew.
+void BM_PointerMoveAfterTreeChange(benchmark::State& state) {
+    Scene& s = TheScene();
+    s.Attach(static_cast<int>(state.range(0)));
+    const int w = s.view.GetWidth(), h = s.view.GetHeight();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.view.OnUpdate(&s.tree);
+        s.MoveTo(w / 2, h / 2);
+        s.MoveTo(1, 1); // off every tile but the root's folders: a top folder's line
+        state.ResumeTiming();
+        s.MoveTo(w / 3, h / 3);
+    }
+    s.Count(state);
+}
+
 #define QM_RENDER_BENCH(fn)                                                                        \
     BENCHMARK(fn)->Arg(0)->Arg(3)->Repetitions(7)->MinTime(0.2)->ReportAggregatesOnly(true)->Unit( \
         benchmark::kMillisecond)
@@ -276,6 +345,19 @@ QM_RENDER_BENCH(BM_PaintOnly);
 QM_RENDER_BENCH(BM_PaintFirstTime);
 QM_RENDER_BENCH(BM_PaintWithoutLabels);
 QM_RENDER_BENCH(BM_BareFillOnly);
+BENCHMARK(BM_PointerMove)
+    ->Arg(0)
+    ->Arg(3)
+    ->Repetitions(7)
+    ->MinTime(0.2)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerMoveAfterTreeChange)
+    ->Arg(0)
+    ->Repetitions(7)
+    ->MinTime(0.2)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 // The console report, plus the ratios of the medians printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

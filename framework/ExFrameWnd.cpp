@@ -2,6 +2,8 @@
 
 #include "framework/EventHub.h"
 
+#include <algorithm>
+
 QM_IMPLEMENT_DYNAMIC(CExFrameWnd, CFrameWnd, 0xFFFF)
 
 CExFrameWnd::CExFrameWnd() {
@@ -74,6 +76,14 @@ void CExFrameWnd::RecalcLayout(bool) {
 }
 
 void CExFrameWnd::ArrangeColumns(std::int32_t top, std::int32_t height, const CWnd* skip) {
+    ArrangeColumns(top, height, {skip});
+}
+
+void CExFrameWnd::ArrangeColumns(std::int32_t top, std::int32_t height,
+                                 std::initializer_list<const CWnd*> skipped) {
+    auto skip = [&skipped](const CWnd* c) {
+        return std::find(skipped.begin(), skipped.end(), c) != skipped.end();
+    };
     CWnd* child = GetWindow(GW_CHILD);
     if (child == nullptr)
         return;
@@ -84,7 +94,7 @@ void CExFrameWnd::ArrangeColumns(std::int32_t top, std::int32_t height, const CW
     const std::int32_t w = client.Width();
     std::int32_t n = 0;
     for (CWnd* c = first; c != nullptr; c = c->GetWindow(GW_HWNDNEXT)) {
-        if (c != skip)
+        if (!skip(c))
             ++n;
         if (c == last)
             break;
@@ -92,7 +102,7 @@ void CExFrameWnd::ArrangeColumns(std::int32_t top, std::int32_t height, const CW
     // Truncating divisions: the columns tile the whole width, the rightmost take the remainder.
     std::int32_t i = 0;
     for (CWnd* c = first; c != nullptr && i < n; c = c->GetWindow(GW_HWNDNEXT)) {
-        if (c == skip)
+        if (skip(c))
             continue;
         std::int32_t x = (i * w) / n;
         std::int32_t next = ((i + 1) * w) / n;

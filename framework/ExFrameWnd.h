@@ -8,6 +8,7 @@
 #include "platform/FrameWnd.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 class CEvent;
 
@@ -38,6 +39,9 @@ protected:
     // Places the children other than `skip` side by side in equal columns of the client width,
     // from row `top`, `height` high, in their z-order.
     void ArrangeColumns(std::int32_t top, std::int32_t height, const CWnd* skip);
+    // The same, leaving out every child of `skip` (null entries are passed over).
+    void ArrangeColumns(std::int32_t top, std::int32_t height,
+                        std::initializer_list<const CWnd*> skip);
 
     CEvent* moveEvent = nullptr;
     // The child whose end is being told of, while the columns are arranged for the others.

@@ -246,6 +246,7 @@ QmCanvas::QmCanvas(WndImpl* i, QWidget* parent) : QWidget(parent), impl(i) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
 }
 
 void QmCanvas::paintEvent(QPaintEvent* e) {
@@ -299,6 +300,20 @@ void QmCanvas::mouseReleaseEvent(QMouseEvent* e) {
 // The right button has no double click: its second press is a press.
 void QmCanvas::mouseDoubleClickEvent(QMouseEvent* e) {
     DispatchMouse(impl, e, &CWnd::OnLButtonDblClk, &CWnd::OnRButtonDown);
+}
+
+void QmCanvas::mouseMoveEvent(QMouseEvent* e) {
+    if (impl == nullptr)
+        return;
+    WndDispatchGuard guard;
+    impl->wnd->OnMouseMove(MouseFlags(e), MousePoint(e));
+}
+
+void QmCanvas::leaveEvent(QEvent*) {
+    if (impl == nullptr)
+        return;
+    WndDispatchGuard guard;
+    impl->wnd->OnMouseLeave();
 }
 
 void QmCanvas::keyPressEvent(QKeyEvent* e) {
@@ -817,6 +832,8 @@ void CWnd::OnLButtonUp(UINT, CPoint) {}
 void CWnd::OnLButtonDblClk(UINT, CPoint) {}
 void CWnd::OnRButtonDown(UINT, CPoint) {}
 void CWnd::OnRButtonUp(UINT, CPoint) {}
+void CWnd::OnMouseMove(UINT, CPoint) {}
+void CWnd::OnMouseLeave() {}
 // A child window that does not take a key hands it to its parent, so that the keys of a frame
 // act whichever of its children has the focus.
 void CWnd::OnKeyDown(UINT key, UINT repeat, UINT flags) {

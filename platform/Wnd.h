@@ -120,6 +120,9 @@ public:
     virtual void OnLButtonDblClk(UINT flags, CPoint point);
     virtual void OnRButtonDown(UINT flags, CPoint point);
     virtual void OnRButtonUp(UINT flags, CPoint point);
+    // The pointer moved over the window (with or without a button down), and left it.
+    virtual void OnMouseMove(UINT flags, CPoint point);
+    virtual void OnMouseLeave();
     virtual void OnKeyDown(UINT key, UINT repeat, UINT flags);
 
     // Layer internals, used by the platform's own classes.

@@ -156,6 +156,9 @@ TEST_F(FileActions, DeleteOfAFileMovesItToTheTrashAndTheMapClosesTheGap) {
     EXPECT_EQ(theApp.view->selectedTile, nullptr);
     EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_RUN_OPEN));
     EXPECT_FALSE(frame->toolBar.IsButtonEnabled(ID_DELETE));
+    // The title names the shown folder, not the entry that has gone.
+    EXPECT_EQ(frame->GetWindowText().rfind(dir + "/  -  ", 0), 0u) << frame->GetWindowText();
+    EXPECT_EQ(frame->GetWindowText().find("million.bin"), std::string::npos);
 
     const std::optional<Trashed> trashed = FindTrashed(dir + "/X/million.bin");
     ASSERT_TRUE(trashed.has_value());
@@ -174,6 +177,7 @@ TEST_F(FileActions, DeleteOfAFolderDropsItsSubtreeAndKeepsAZeroEntry) {
     EXPECT_EQ(x->foldersSize, xFolders - size);
     EXPECT_EQ(root->foldersSize, rootFolders - size);
     EXPECT_EQ(MatchesTheDisk({"X/sub"}), "");
+    EXPECT_EQ(frame->GetWindowText().rfind(dir + "/  -  ", 0), 0u) << frame->GetWindowText();
     const std::optional<Trashed> trashed = FindTrashed(dir + "/X/sub");
     ASSERT_TRUE(trashed.has_value());
     EXPECT_EQ(ReadFile(trashed->file + "/inner.dat"), std::string(300000, 'i'));

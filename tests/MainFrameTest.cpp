@@ -47,6 +47,7 @@ std::unique_ptr<TestFrame> MakeFrame(int width, int height, bool show = false) {
     return frame;
 }
 
+// The toolbar on top, the status bar along the bottom, the other children share the band between.
 TEST(MainFrame, ToolbarOnTopAndChildrenShareTheBandBelow) {
     struct Case {
         int children;
@@ -64,8 +65,12 @@ TEST(MainFrame, ToolbarOnTopAndChildrenShareTheBandBelow) {
                                             CRect(0, 0, 10, 10), frame.get(), 1 + i));
         }
         EXPECT_EQ(Placed(&frame->toolBar), CRect(0, -2, 1000, 28));
+        const int status = frame->statusBar.GetBarHeight();
+        EXPECT_GT(status, 10);
+        EXPECT_EQ(Placed(&frame->statusBar), CRect(0, 700 - status, 1000, 700));
         for (int i = 0; i < c.children; ++i)
-            EXPECT_EQ(Placed(kids[i].get()), CRect(c.xs[i], 28, c.xs[i] + c.widths[i], 700));
+            EXPECT_EQ(Placed(kids[i].get()),
+                      CRect(c.xs[i], 28, c.xs[i] + c.widths[i], 700 - status));
         EXPECT_FALSE(frame->IsLayoutInProgress());
     }
 }
@@ -76,7 +81,9 @@ TEST(MainFrame, LayoutFollowsResizing) {
     ASSERT_TRUE(view.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 5, 5), frame.get(), 0));
     frame->SetWindowPos(nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOMOVE);
     EXPECT_EQ(Placed(&frame->toolBar), CRect(0, -2, 640, 28));
-    EXPECT_EQ(Placed(&view), CRect(0, 28, 640, 480));
+    const int status = frame->statusBar.GetBarHeight();
+    EXPECT_EQ(Placed(&view), CRect(0, 28, 640, 480 - status));
+    EXPECT_EQ(Placed(&frame->statusBar), CRect(0, 480 - status, 640, 480));
 }
 
 // A child that, while the frame lays it out, moves the toolbar away and asks for a layout.
@@ -103,7 +110,7 @@ TEST(MainFrame, ReentrantLayoutRequestIsIgnored) {
     frame->SetWindowPos(nullptr, 0, 0, 800, 500, SWP_NOZORDER | SWP_NOMOVE);
     EXPECT_EQ(child.sizes, 1);
     EXPECT_TRUE(child.layoutInProgress);
-    EXPECT_EQ(Placed(&child), CRect(0, 28, 800, 500));
+    EXPECT_EQ(Placed(&child), CRect(0, 28, 800, 500 - frame->statusBar.GetBarHeight()));
     EXPECT_EQ(Placed(&frame->toolBar), CRect(0, 100, 50, 130)); // not put back by the request
     EXPECT_FALSE(frame->IsLayoutInProgress());
     child.frame = nullptr;

@@ -11,9 +11,11 @@
 #include "platform/Dialog.h"
 #include "platform/Menu.h"
 #include "platform/Shell.h"
+#include "platform/StatusBar.h"
 #include "platform/WndImpl.h"
 #include "res/Commands.h"
 #include "view/FolderView.h"
+#include "view/FormatSize.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -514,6 +516,53 @@ TEST_F(Navigation, DoubleClicksZoomIntoFoldersAndOpenFiles) {
     DoubleClick(Centre(Placeholder()));
     EXPECT_EQ(view->shownFolder, root);
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// The status bar names what the pointer is on, and the shown folder when it is off the map; the
+// map is neither laid out nor painted again for it.
+TEST_F(Navigation, StatusBarNamesWhatThePointerIsOn) {
+    const CStatusBar& status = frame->statusBar;
+    const std::uint64_t free = theApp.document->freeBytes;
+    const std::string shown =
+        "/data/  -  " + FormatSize(180000, 180000, false) + "  -  204 files, 2 folders";
+    EXPECT_EQ(status.GetText(), shown);
+    const Tile* head = view->tileHead;
+    Tile* placeholder = Placeholder();
+    ASSERT_NE(placeholder, nullptr);
+    struct Case {
+        CPoint at;
+        std::string text;
+    };
+    const Case cases[] = {
+        {Centre(Named("big.bin")), "/data/big.bin  -  " + FormatSize(60000, 60000, false)},
+        {On(Named("docs")),
+         "/data/docs/  -  " + FormatSize(90000, 90000, false) + "  -  3 files, 1 folder"},
+        {On(Named("deep")),
+         "/data/docs/deep/  -  " + FormatSize(60000, 60000, false) + "  -  2 files, 0 folders"},
+        {Centre(Special()), "Free space of the drive  -  " + FormatSize(free, free, false) +
+                                "  -  " + FormatSize(free, 250000, true)},
+        {Centre(placeholder), "/data/  -  entries too small to show"},
+    };
+    {
+        PaintWatch watch(view->Impl());
+        for (const Case& c : cases) {
+            const QPointF local(c.at.x, c.at.y);
+            QMouseEvent move(QEvent::MouseMove, local, view->Impl()->widget->mapToGlobal(local),
+                             Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->Impl()->widget, &move);
+            EXPECT_EQ(status.GetText(), c.text);
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(view->Impl()->widget, &leave);
+        EXPECT_EQ(status.GetText(), shown);
+        QApplication::processEvents();
+        EXPECT_TRUE(watch.shown.empty());
+        EXPECT_EQ(view->tileHead, head);
+    }
+    // Zoomed in, off the map it tells the folder shown.
+    view->ZoomIn(Named("docs"));
+    EXPECT_EQ(status.GetText(),
+              "/data/docs/  -  " + FormatSize(90000, 90000, false) + "  -  3 files, 1 folder");
 }
 
 // The outlines reach the screen one by one over the old picture, which is whole again at the

@@ -60,7 +60,7 @@ TEST_F(Startup, ShowsAnEmptyMapWithOnlyOpenSetupAndAboutEnabled) {
     frame->ScreenToClient(&origin);
     EXPECT_EQ(origin, CPoint(0, 28));
     EXPECT_EQ(view.Width(), client.Width());
-    EXPECT_EQ(view.Height(), client.Height() - 28);
+    EXPECT_EQ(view.Height(), client.Height() - 28 - frame->statusBar.GetBarHeight());
 
     for (UINT id : {ID_FILE_OPEN, ID_SETTINGS, ID_APP_ABOUT})
         EXPECT_TRUE(frame->toolBar.IsButtonEnabled(id)) << id;

@@ -84,6 +84,7 @@ CWnd* CFolderView::GetFrame() const {
 // layout comes before the title so the title never describes tiles of the previous tree.
 void CFolderView::SetDocument(CFreeDoc* doc) {
     CFreeView::SetDocument(doc);
+    folderCounts.clear();
     CFolderTree* tree = GetTree();
     shownFolder = tree != nullptr ? tree->GetRoot() : nullptr;
     Relayout();
@@ -91,14 +92,13 @@ void CFolderView::SetDocument(CFreeDoc* doc) {
     Redraw();
 }
 
-// The title is composed before the relayout clears the selection, so it still names the entry
-// the last command acted on; the buttons follow the cleared selection at once, so none offers
-// to act on an entry that is no longer selected.
+// The tree may have changed (a rescan, a delete): the layout comes before the title, which then
+// names no entry that was selected (it may be gone) but the shown folder, and the buttons follow
+// the cleared selection, so none offers to act on an entry that is no longer selected.
 void CFolderView::OnUpdate(CFreeDoc*) {
-    UpdateTitle();
+    folderCounts.clear();
     Relayout();
-    if (buttons != nullptr)
-        buttons->UpdateButtons(this);
+    UpdateTitle();
     Redraw();
 }
 

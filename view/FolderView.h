@@ -3,8 +3,9 @@
 // (FolderViewDraw.cpp), composes the window title (FolderViewTitle.cpp) and follows its
 // document and size (FolderView.cpp).
 //
-// It reads the settings through `settings` and reports its state to the toolbar through
-// `buttons`; the application sets both before the view is used (either may stay null in tests).
+// It reads the settings through `settings`, reports its state to the toolbar through `buttons`
+// and tells the status bar what the pointer is on (FolderViewStatus.cpp) through `statusBar`;
+// the application sets them before the view is used (any may stay null in tests).
 #pragma once
 
 #include "framework/FreeView.h"
@@ -15,9 +16,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct AppSettings;
+class CStatusBar;
 struct FolderNode;
 class CFolderTree;
 class CFolderView;
@@ -79,6 +82,17 @@ public:
 
     // Status text.
     void UpdateTitle();
+    // The status bar's line for `tile` (any tile, placeholders and the free space too): a file's
+    // path and size, a folder's path, size and counts of files and folders below it; for null
+    // the shown folder's. Empty without a tree.
+    std::string StatusText(const Tile* tile);
+    // Shows the shown folder's line, as when the pointer is off the map.
+    void UpdateStatus();
+    // The deepest tile holding the client point (frame lines excluded), or null.
+    Tile* TileAt(int px, int py) const;
+    // The pointer over the map names its tile in the status bar, which alone is drawn again.
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnMouseLeave() override;
 
     // Navigation. HitTest gives the tile of an entry at a client point (null over nothing, a
     // frame line, a placeholder or the free space); Select repaints only the old and the new
@@ -114,6 +128,7 @@ public:
 
     const AppSettings* settings = nullptr;
     ButtonStateSink* buttons = nullptr;
+    CStatusBar* statusBar = nullptr;
 
     FolderNode* shownFolder = nullptr;
     Tile* tileHead = nullptr;
@@ -129,6 +144,22 @@ public:
     CFont labelFont;
 
 private:
+    // Files and folders below a folder, all levels.
+    struct Counts {
+        std::uint64_t files = 0;
+        std::uint64_t folders = 0;
+    };
+    Counts CountsOf(const FolderNode* folder);
+    std::string FolderStatus(const FolderNode* folder, std::uint64_t size);
+
+    // Counted folders of the attached tree, kept until the tree changes.
+    std::unordered_map<const FolderNode*, Counts> folderCounts;
+    // The tile the status bar names (valid while hoverShown) and whether the pointer is over
+    // the map.
+    Tile* hoverTile = nullptr;
+    bool hoverShown = false;
+    bool pointerOnMap = false;
+
     void AnimateToCentre();
     // Where the view was before a subtree changed: the names from the root down to the shown
     // folder and to the selected entry's folder, and the selected entry's name.

@@ -176,6 +176,8 @@ void CFolderView::ClearTiles() {
     }
     tileHead = tileTail = nullptr;
     selectedTile = nullptr;
+    hoverTile = nullptr;
+    hoverShown = false;
 }
 
 void CFolderView::Relayout() {

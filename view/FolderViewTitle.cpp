@@ -63,6 +63,7 @@ void CFolderView::UpdateTitle() {
     const CFolderTree* tree = GetTree();
     if (tree == nullptr) {
         frame->SetWindowText(std::string());
+        UpdateStatus();
         return;
     }
 
@@ -99,4 +100,7 @@ void CFolderView::UpdateTitle() {
         title += ScanFilePart(tree);
     title += kProduct;
     frame->SetWindowText(title);
+    // The status bar follows unless it names the tile under the pointer.
+    if (!hoverShown)
+        UpdateStatus();
 }
