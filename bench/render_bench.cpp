@@ -102,7 +102,9 @@ struct Scene {
         frame.CreateFrame(nullptr, "Render benchmark", 100, nullptr, false);
         frame.SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOZORDER | SWP_NOMOVE);
         view.CreateView(&frame, false); // hidden: no copy to the screen in the figures
-        status.Create(&frame, 2);
+        // The status bar in a frame of its own, so that the map keeps the whole width.
+        statusFrame.CreateFrame(nullptr, "Status", 100, nullptr, false);
+        status.Create(&statusFrame, 2);
         frame.RecalcLayout();
         view.settings = &settings;
         view.statusBar = &status;
@@ -116,6 +118,7 @@ struct Scene {
             tree.root = nullptr; // owned by `root`
         view.DestroyWindow();
         status.DestroyWindow();
+        statusFrame.DestroyWindow();
         frame.DestroyWindow();
     }
     // The tree as the view's document, which the status bar's line needs.
@@ -124,6 +127,20 @@ struct Scene {
         if (view.GetDocument() == nullptr) {
             tree.root = root.get();
             tree.rootPath = "/bench/";
+            // As a scan leaves them: the counts of files and folders.
+            std::vector<const FolderNode*> open{root.get()};
+            while (!open.empty()) {
+                const FolderNode* node = open.back();
+                open.pop_back();
+                for (std::uint32_t i = 0; i < node->count; ++i) {
+                    if (node->children[i] != nullptr) {
+                        ++tree.folderCount;
+                        open.push_back(node->children[i]);
+                    } else {
+                        ++tree.fileCount;
+                    }
+                }
+            }
             view.SetDocument(&tree);
         }
         view.Relayout();
@@ -180,6 +197,7 @@ struct Scene {
     CFolderTree tree;
     AppSettings settings;
     BenchFrame frame;
+    BenchFrame statusFrame;
     CStatusBar status;
     CFolderView view;
 };
@@ -309,18 +327,18 @@ void BM_PointerMove(benchmark::State& state) {
     state.counters["moves"] = static_cast<double>(moves);
 }
 
-// The first move after the tree changed: the counts of files and folders below are taken anew.
-void BM_PointerMoveAfterTreeChange(benchmark::State& state) {
+// A change of the tree (a delete) as the view takes it: relayout, title, the status bar's line
+// for the shown folder, which counts the files and folders of the whole tree anew, and paint.
+// Against BM_RelayoutAndPaint the difference is what the counts cost; the pointer moves that
+// follow find them counted.
+void BM_TreeChange(benchmark::State& state) {
     Scene& s = TheScene();
     s.Attach(static_cast<int>(state.range(0)));
-    const int w = s.view.GetWidth(), h = s.view.GetHeight();
+    const bool recount = state.range(1) != 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        if (recount)
+            ++s.tree.revision;
         s.view.OnUpdate(&s.tree);
-        s.MoveTo(w / 2, h / 2);
-        s.MoveTo(1, 1); // off every tile but the root's folders: a top folder's line
-        state.ResumeTiming();
-        s.MoveTo(w / 3, h / 3);
     }
     s.Count(state);
 }
@@ -352,12 +370,15 @@ BENCHMARK(BM_PointerMove)
     ->MinTime(0.2)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PointerMoveAfterTreeChange)
-    ->Arg(0)
+// The second argument: 1 for a tree that changed (its counts taken anew), 0 for a refresh of the
+// same tree, as when the program becomes active.
+BENCHMARK(BM_TreeChange)
+    ->Args({0, 1})
+    ->Args({0, 0})
     ->Repetitions(7)
     ->MinTime(0.2)
     ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMillisecond);
 
 // The console report, plus the ratios of the medians printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {

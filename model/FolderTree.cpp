@@ -15,6 +15,7 @@ CFolderTree::~CFolderTree() {
 }
 
 void CFolderTree::Clear() {
+    ++revision;
     delete root;
     root = nullptr;
     nameStore.Release();
@@ -35,6 +36,7 @@ bool CFolderTree::IsFreeSpaceEntry(const FolderNode* folder, std::uint32_t index
 bool CFolderTree::RemoveDeletedEntry(FolderNode* folder, std::uint32_t index) {
     if (folder == nullptr || index >= folder->count || IsFreeSpaceEntry(folder, index))
         return false;
+    ++revision;
     const std::uint64_t size = folder->sizes[index];
     if (FolderNode* child = folder->TakeChild(index)) {
         delete child;
@@ -67,6 +69,8 @@ void SetNameArena(FolderNode* root, NameArena* arena) {
 }
 
 void CFolderTree::SwapTree(CFolderTree& other) {
+    ++revision;
+    ++other.revision;
     std::swap(root, other.root);
     std::swap(rootPath, other.rootPath);
     std::swap(freeBytes, other.freeBytes);

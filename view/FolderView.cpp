@@ -84,7 +84,6 @@ CWnd* CFolderView::GetFrame() const {
 // layout comes before the title so the title never describes tiles of the previous tree.
 void CFolderView::SetDocument(CFreeDoc* doc) {
     CFreeView::SetDocument(doc);
-    folderCounts.clear();
     CFolderTree* tree = GetTree();
     shownFolder = tree != nullptr ? tree->GetRoot() : nullptr;
     Relayout();
@@ -96,7 +95,6 @@ void CFolderView::SetDocument(CFreeDoc* doc) {
 // names no entry that was selected (it may be gone) but the shown folder, and the buttons follow
 // the cleared selection, so none offers to act on an entry that is no longer selected.
 void CFolderView::OnUpdate(CFreeDoc*) {
-    folderCounts.clear();
     Relayout();
     UpdateTitle();
     Redraw();

@@ -152,8 +152,12 @@ private:
     Counts CountsOf(const FolderNode* folder);
     std::string FolderStatus(const FolderNode* folder, std::uint64_t size);
 
-    // Counted folders of the attached tree, kept until the tree changes.
+    // Counted folders of the attached tree, kept until the tree changes: they hold for the
+    // tree, root and revision noted with them.
     std::unordered_map<const FolderNode*, Counts> folderCounts;
+    const CFolderTree* countedTree = nullptr;
+    const FolderNode* countedRoot = nullptr;
+    std::uint64_t countedRevision = 0;
     // The tile the status bar names (valid while hoverShown) and whether the pointer is over
     // the map.
     Tile* hoverTile = nullptr;

@@ -22,35 +22,58 @@ std::string CountText(std::uint64_t count, const char* one, const char* many) {
 } // namespace
 
 CFolderView::Counts CFolderView::CountsOf(const FolderNode* folder) {
+    const CFolderTree* tree = GetTree();
+    if (tree != countedTree || tree == nullptr || tree->root != countedRoot ||
+        tree->revision != countedRevision) {
+        folderCounts.clear();
+        countedTree = tree;
+        countedRoot = tree != nullptr ? tree->root : nullptr;
+        countedRevision = tree != nullptr ? tree->revision : 0;
+    }
     if (auto found = folderCounts.find(folder); found != folderCounts.end())
         return found->second;
-    const CFolderTree* tree = GetTree();
-    // Depth first without recursion; every folder below is counted once and kept, so a later
-    // look at any of them costs nothing.
-    std::vector<std::pair<const FolderNode*, std::uint32_t>> open{{folder, 0}};
+    // Depth first without recursion, each open folder adding up what its finished subfolders
+    // hand it; every folder below is kept, so a later look at any of them costs nothing.
+    // With nothing kept yet no folder below can be found kept: no look-ups.
+    const bool fresh = folderCounts.empty();
+    if (fresh && tree != nullptr)
+        folderCounts.reserve(static_cast<std::size_t>(tree->folderCount) + 1);
+    struct Open {
+        const FolderNode* node;
+        std::uint32_t next;
+        Counts counts;
+    };
+    std::vector<Open> open{{folder, 0, {}}};
+    Counts result;
     while (!open.empty()) {
-        auto& [node, next] = open.back();
-        if (next < node->count) {
-            const FolderNode* child = node->children[next++];
-            if (child != nullptr && folderCounts.find(child) == folderCounts.end())
-                open.emplace_back(child, 0);
+        Open& top = open.back();
+        if (top.next < top.node->count) {
+            const FolderNode* child = top.node->children[top.next++];
+            if (child == nullptr) {
+                ++top.counts.files;
+            } else if (auto found = fresh ? folderCounts.end() : folderCounts.find(child);
+                       found != folderCounts.end()) {
+                top.counts.files += found->second.files;
+                top.counts.folders += found->second.folders + 1;
+            } else {
+                open.push_back({child, 0, {}}); // `top` is not used past this point
+            }
             continue;
         }
-        Counts counts;
-        for (std::uint32_t i = 0; i < node->count; ++i) {
-            const FolderNode* child = node->children[i];
-            if (child != nullptr) {
-                const Counts& below = folderCounts[child];
-                counts.files += below.files;
-                counts.folders += below.folders + 1;
-            } else if (tree == nullptr || !tree->IsFreeSpaceEntry(node, i)) {
-                ++counts.files;
-            }
-        }
-        folderCounts[node] = counts;
+        Counts counts = top.counts;
+        // Only the root may hold the made-up free-space entry.
+        if (tree != nullptr && top.node == tree->root && tree->HasFreeSpaceEntry())
+            --counts.files;
+        folderCounts.emplace(top.node, counts);
         open.pop_back();
+        if (open.empty()) {
+            result = counts;
+        } else {
+            open.back().counts.files += counts.files;
+            open.back().counts.folders += counts.folders + 1;
+        }
     }
-    return folderCounts[folder];
+    return result;
 }
 
 std::string CFolderView::FolderStatus(const FolderNode* folder, std::uint64_t size) {
