@@ -4,8 +4,11 @@
 #include <gio/gio.h>
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
+#include <sys/wait.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -67,24 +70,57 @@ std::string FindOnPath(const char* program) {
     return {};
 }
 
-// Starts `program` with the one argument `path` in the entry's folder. GLib starts it in a
-// grandchild that is nobody's child here, closes every descriptor but the standard ones (input
-// from /dev/null) and waits only until the program has started. The open-file limit is the one
-// this program started with, as nothing here changes it. False with GLib's reason when the
-// folder cannot be entered or the program not started.
+// Why xdg-open ended as it did, by the exit codes it documents; empty for success.
+std::string XdgOpenFailure(int status) {
+    if (WIFSIGNALED(status))
+        return "xdg-open was ended by signal " + std::to_string(WTERMSIG(status));
+    if (!WIFEXITED(status))
+        return {};
+    switch (WEXITSTATUS(status)) {
+    case 0:
+        return {};
+    case 2:
+        return "the entry is not there";
+    case 3:
+        return "no program is known to open it";
+    case 4:
+        return "the program that opens it failed";
+    default:
+        return "xdg-open ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+}
+
+// Starts `program` (xdg-open) with the one argument `path` in the entry's folder, closing every
+// descriptor but the standard ones (input from /dev/null), and waits on this thread for it to
+// end: it ends once it has started the entry's program, which is not ours, or found none. The
+// open-file limit is the one this program started with, as nothing here changes it. False with
+// the reason when the folder cannot be entered, xdg-open not started, or it found no program
+// or the program failed to start.
 bool SpawnDetached(const std::string& program, const std::string& path, std::string& reason) {
     const std::string folder = FolderOf(path);
     const char* argv[] = {program.c_str(), "xdg-open", path.c_str(), nullptr};
     GError* error = nullptr;
-    const gboolean started = g_spawn_async(
-        folder.c_str(), const_cast<gchar**>(argv), nullptr,
-        static_cast<GSpawnFlags>(G_SPAWN_FILE_AND_ARGV_ZERO | G_SPAWN_STDIN_FROM_DEV_NULL),
-        PrepareChild, nullptr, nullptr, &error);
+    GPid pid = 0;
+    const gboolean started = g_spawn_async(folder.c_str(), const_cast<gchar**>(argv), nullptr,
+                                           static_cast<GSpawnFlags>(G_SPAWN_FILE_AND_ARGV_ZERO |
+                                                                    G_SPAWN_STDIN_FROM_DEV_NULL |
+                                                                    G_SPAWN_DO_NOT_REAP_CHILD),
+                                           PrepareChild, nullptr, &pid, &error);
     if (started == FALSE) {
         reason = error != nullptr ? error->message : "the program could not be started";
         g_clear_error(&error);
+        return false;
     }
-    return started != FALSE;
+    int status = 0;
+    pid_t ended;
+    do
+        ended = waitpid(pid, &status, 0);
+    while (ended < 0 && errno == EINTR);
+    g_spawn_close_pid(pid);
+    if (ended != pid)
+        return true; // reaped elsewhere: nothing to tell
+    reason = XdgOpenFailure(status);
+    return reason.empty();
 }
 
 // The entry's default application as GIO knows it, started with the same care where it is a

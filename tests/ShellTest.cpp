@@ -156,6 +156,9 @@ TEST_F(ShellOpenTest, FailedStartIsToldWithoutWaitingForIt) {
     };
     const Case cases[] = {
         {"missing program", "#!/nonexistent/interpreter\n", file, "xdg-open"},
+        // xdg-open's own code for "no program known for this kind of file"
+        {"no program for it", "#!/bin/sh\nexit 3\n", file, "no program is known to open it"},
+        {"the program failed", "#!/bin/sh\nexit 4\n", file, "the program that opens it failed"},
         {"folder gone", "#!/bin/sh\n", dir + "/gone/notes.txt", dir + "/gone/"},
     };
     for (const Case& c : cases) {
