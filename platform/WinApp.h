@@ -32,7 +32,9 @@ CWinApp* AfxGetApp();
 // The program's exit code: Run's code, or ExitInstance's when Run gave 0; 1 without an
 // application object. The window system is given the program's name only: its own options
 // (-reverse, -style, -stylesheet, ...) never act from the arguments, which are the program's
-// to read; display and platform come from the environment.
+// to read; display and platform come from the environment. When the window system cannot be
+// opened (no display, a display that does not answer) the result is 1 and standard error has
+// "NAME: cannot open the display: REASON", NAME being the program's file name.
 int AfxWinMain(int argc, char** argv);
 
 // Whether a window can be shown to someone: a display named in the environment, or a window
@@ -43,6 +45,6 @@ bool AfxDisplayIsAvailable();
 // The same decision from the values of QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY (each may
 // be null).
 bool DisplayIsAvailable(const char* platform, const char* display, const char* waylandDisplay);
-// Before the application runs: shows `text` in an error message box with `title` when a
-// display is available, and returns when the user has closed it.
+// Before the application runs: shows `text` as plain text in an error message box with
+// `title` when a display can be opened, and returns when the user has closed it.
 void AfxStartupErrorBox(const std::string& title, const std::string& text);

@@ -177,6 +177,33 @@ ProgramRun RunProgram(const QStringList& args, bool display) {
     return run;
 }
 
+// A start that needs a window and finds no display to open ends with 1 and says why, whether no
+// display is named or the one named does not answer.
+TEST(CommandLine, StartWithoutADisplayEndsWithItsReason) {
+    struct Case {
+        const char* display; // null: none
+        const char* reason;
+    };
+    for (const Case& c : {Case{nullptr, "no display is set"},
+                          Case{":987", "could not connect to display :987"}}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        if (c.display != nullptr)
+            env.insert("DISPLAY", c.display);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QM_EXECUTABLE, QStringList());
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.reason;
+        EXPECT_EQ(process.exitCode(), 1) << c.reason;
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(std::string("quiltmapper: cannot open the display: ") + c.reason),
+                  std::string::npos)
+            << err;
+    }
+}
+
 TEST(CommandLine, ProgramAnswersAndRefusesWithoutOpeningAWindow) {
     const std::string dir = scantest::MakeFixtureDir();
     const std::string file = dir + "/notes.txt";
