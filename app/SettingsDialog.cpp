@@ -17,7 +17,7 @@ constexpr const char* kDensityNames[] = {
     "Lots of Files", "Very Many Files", "Too Many Files",
 };
 constexpr const char* kSchemeNames[] = {
-    "Rainbow", "Windows Colors", "White", "Light Gray", "Dark Gray", "Red",
+    "Rainbow", "Desktop Colors", "White", "Light Gray", "Dark Gray", "Red",
     "Orange",  "Yellow",         "Green", "Aqua",       "Blue",      "Violet",
 };
 constexpr int kDensityOffset = 3;

@@ -1,5 +1,6 @@
 #include "platform/SystemMetrics.h"
 
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -20,4 +21,21 @@ int GetSystemMetrics(int index) {
     default:
         return 0;
     }
+}
+
+int DesktopTextScale() {
+    constexpr double kUsualPoints = 10.0;
+    if (QGuiApplication::instance() == nullptr)
+        return 1000;
+    const QFont font = QGuiApplication::font();
+    double points = font.pointSizeF();
+    if (points <= 0 && font.pixelSize() > 0)
+        points = font.pixelSize() * 72.0 / 96.0;
+    if (points <= kUsualPoints)
+        return 1000;
+    return static_cast<int>(points * 1000.0 / kUsualPoints + 0.5);
+}
+
+int ScaledForDesktopText(int pixels) {
+    return static_cast<int>((static_cast<long long>(pixels) * DesktopTextScale() + 500) / 1000);
 }

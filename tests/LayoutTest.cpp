@@ -3,10 +3,13 @@
 #include "framework/ExFrameWnd.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
+#include "platform/SystemMetrics.h"
 #include "tests/FixtureTree.h"
 #include "view/AppSettings.h"
 #include "view/FolderView.h"
 
+#include <QApplication>
+#include <QFont>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -94,6 +97,30 @@ TEST_F(Layout, NestedFolderLiesInsideItsFrameOneLevelDeeper) {
     };
     EXPECT_EQ(Lay(root, 0, 0, 399, 299), expected);
     EXPECT_EQ(view.tileHead->next->folder, root->children[0]);
+}
+
+// With a larger desktop font the title strip grows with the labels; at the usual size (and
+// below it) the layout is as above.
+TEST_F(Layout, TitleStripFollowsTheDesktopFontSize) {
+    const QFont usual = QApplication::font();
+    struct Case {
+        double points;
+        int scale, top;
+    };
+    for (const Case& c : {Case{8, 1000, 12}, Case{10, 1000, 12}, Case{16, 1600, 19}}) {
+        QFont font = usual;
+        font.setPointSizeF(c.points);
+        QApplication::setFont(font);
+        EXPECT_EQ(DesktopTextScale(), c.scale) << c.points;
+        EXPECT_EQ(ScaledForDesktopText(9), (9 * c.scale + 500) / 1000) << c.points;
+        auto* root = new FolderNode;
+        std::unique_ptr<FolderNode> owner(root);
+        AddSubfolder(root, "sub", Files({{"only", 10}}));
+        const std::vector<Row> rows = Lay(root, 0, 0, 399, 299);
+        ASSERT_EQ(rows.size(), 2u) << c.points;
+        EXPECT_EQ(rows[1].y, c.top) << c.points;
+    }
+    QApplication::setFont(usual);
 }
 
 struct CutCase {

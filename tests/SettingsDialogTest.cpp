@@ -86,7 +86,7 @@ TEST(SettingsDialog, ControlsShowTheSettingsAndOkUntouchedGivesThemBack) {
     };
     const Case cases[] = {
         {{-3, 0, 11, 0, 1, 0, -20}, {"Too Few Files", "Rainbow", "Violet", 0, 1, 0, 0}},
-        {{0, 5, 1, 1, 0, 0, 0}, {"Normal", "Red", "Windows Colors", 1, 0, 0, 20}},
+        {{0, 5, 1, 1, 0, 0, 0}, {"Normal", "Red", "Desktop Colors", 1, 0, 0, 20}},
         {{3, 11, 9, 1, 1, 1, 20}, {"Too Many Files", "Violet", "Aqua", 1, 1, 1, 40}},
     };
     for (const Case& c : cases) {
@@ -140,7 +140,7 @@ TEST(SettingsDialog, ListsHoldTheNamesInOrder) {
     EXPECT_EQ(density,
               (std::vector<std::string>{"Too Few Files", "Very Few Files", "Few Files", "Normal",
                                         "Lots of Files", "Very Many Files", "Too Many Files"}));
-    EXPECT_EQ(colors, (std::vector<std::string>{"Rainbow", "Windows Colors", "White", "Light Gray",
+    EXPECT_EQ(colors, (std::vector<std::string>{"Rainbow", "Desktop Colors", "White", "Light Gray",
                                                 "Dark Gray", "Red", "Orange", "Yellow", "Green",
                                                 "Aqua", "Blue", "Violet"}));
 }

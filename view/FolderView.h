@@ -135,6 +135,8 @@ public:
     Tile* tileTail = nullptr;
     std::int32_t minTileWidth = 32;
     std::int32_t minTileHeight = 24;
+    // A folder tile's title strip, as high as its label needs.
+    std::int32_t folderInsetTop = 12;
     std::int32_t zoomDepth = 0;
     Tile* selectedTile = nullptr;
     std::int32_t showFreeSpace = 1;

@@ -6,6 +6,7 @@
 
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
+#include "platform/SystemMetrics.h"
 #include "view/AppSettings.h"
 #include "view/FormatSize.h"
 
@@ -132,8 +133,9 @@ void CFolderView::CreateDrawingResources() {
                    kPaletteEntries.data()};
     mapPalette.CreatePalette(&log);
     frameBrush.CreateSolidBrush(kBlack);
-    labelFont.CreateFont(-9, 0, 0, 0, FW_NORMAL, false, false, false, 0, 6, 0, 0, 0x22,
-                         "Small Fonts");
+    // Nine pixels high at the usual desktop font size, larger where the desktop's text is.
+    labelFont.CreateFont(-ScaledForDesktopText(9), 0, 0, 0, FW_NORMAL, false, false, false, 0, 6, 0,
+                         0, 0x22, "Small Fonts");
 }
 
 void CFolderView::PrepareDC(CDC* dc) {
@@ -233,11 +235,13 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
         const CFolderTree* tree = GetTree();
         const std::uint64_t freeBytes = tree != nullptr ? tree->freeBytes : 0;
         const std::uint64_t totalBytes = tree != nullptr ? tree->totalBytes : 0;
-        dc->TextOut(tx, ty - 18, name);
-        dc->TextOut(tx, ty - 6, FormatSize(freeBytes, totalBytes, false) + " Free");
-        dc->TextOut(tx, ty + 6,
+        // The lines' offsets grow with the text.
+        dc->TextOut(tx, ty - ScaledForDesktopText(18), name);
+        dc->TextOut(tx, ty - ScaledForDesktopText(6),
+                    FormatSize(freeBytes, totalBytes, false) + " Free");
+        dc->TextOut(tx, ty + ScaledForDesktopText(6),
                     Counted("Files Total:        ", tree != nullptr ? tree->fileCount : 0));
-        dc->TextOut(tx, ty + 15,
+        dc->TextOut(tx, ty + ScaledForDesktopText(15),
                     Counted("Folders Total:  ", tree != nullptr ? tree->folderCount : 0));
     } else {
         dc->TextOut(tx, ty, name);

@@ -6,6 +6,7 @@
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
+#include "platform/SystemMetrics.h"
 #include "view/AppSettings.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ struct Part {
 };
 
 constexpr int kFolderInsetSide = 3;
+// The title strip's height at the usual desktop text size; it grows with the labels.
 constexpr int kFolderInsetTop = 12;
 constexpr int kFolderInsetBottom = 3;
 
@@ -73,6 +75,7 @@ void CFolderView::LayoutFolder(int x, int y, int w, int h, FolderNode* folder, s
         indices[i] = static_cast<std::int32_t>(i);
     // Settings are validated on load; the clamp only keeps a stray value inside the table.
     std::int32_t density = settings != nullptr ? std::clamp(settings->density, -3, 3) : 0;
+    folderInsetTop = ScaledForDesktopText(kFolderInsetTop);
     minTileWidth = DensityTable[density + 3].minTileWidth;
     minTileHeight = DensityTable[density + 3].minTileHeight;
     LayoutGroup(x, y, w, h, folder, indices.data(), static_cast<std::int32_t>(folder->count),
@@ -128,8 +131,8 @@ void CFolderView::LayoutGroup(int x, int y, int w, int h, FolderNode* folder,
             FolderNode* child = folder->children[e];
             AddTile(folder, e, depth, px, py, pw, ph, child != nullptr ? TILE_FOLDER : 0);
             if (child != nullptr)
-                LayoutFolder(px + kFolderInsetSide, py + kFolderInsetTop, pw - 2 * kFolderInsetSide,
-                             ph - kFolderInsetTop - kFolderInsetBottom, child, depth + 1);
+                LayoutFolder(px + kFolderInsetSide, py + folderInsetTop, pw - 2 * kFolderInsetSide,
+                             ph - folderInsetTop - kFolderInsetBottom, child, depth + 1);
         } else if (k >= 1) {
             AddTile(folder, -1, depth, px, py, pw, ph, 0);
         }

@@ -14,6 +14,8 @@ namespace {
 // below it; a point there selects the folder rather than what lies inside.
 constexpr int kBorderSide = 3;
 constexpr int kBorderTop = 16;
+// The title strip that kBorderTop reaches past, at the usual desktop text size.
+constexpr int kTitleStrip = 12;
 constexpr int kBorderBottom = 3;
 
 constexpr int kAnimationSteps = 8;
@@ -34,8 +36,9 @@ Tile* CFolderView::HitTest(int px, int py) const {
         const int x = t->x, y = t->y, w = t->width, h = t->height;
         if (!(x < px && px < x + w && y < py && py < y + h))
             continue;
-        if ((t->flags & TILE_FOLDER) == 0 || px < x + kBorderSide || py < y + kBorderTop ||
-            px > x + w - kBorderSide || py > y + h - kBorderBottom) {
+        if ((t->flags & TILE_FOLDER) == 0 || px < x + kBorderSide ||
+            py < y + kBorderTop + folderInsetTop - kTitleStrip || px > x + w - kBorderSide ||
+            py > y + h - kBorderBottom) {
             hit = t;
             break;
         }
