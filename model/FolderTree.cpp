@@ -90,6 +90,7 @@ void CFolderTree::SwapTree(CFolderTree& other) {
 }
 
 void CFolderTree::NotifyChanging(FolderNode* folder) {
+    ++revision;
     POSITION pos = GetFirstViewPosition();
     while (pos != nullptr)
         if (auto* listener = dynamic_cast<CTreeListener*>(GetNextView(pos)))
@@ -97,6 +98,7 @@ void CFolderTree::NotifyChanging(FolderNode* folder) {
 }
 
 void CFolderTree::NotifyChanged(FolderNode* folder) {
+    ++revision;
     POSITION pos = GetFirstViewPosition();
     while (pos != nullptr)
         if (auto* listener = dynamic_cast<CTreeListener*>(GetNextView(pos)))

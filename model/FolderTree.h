@@ -108,8 +108,9 @@ public:
     std::uint64_t fileCount = 0;
     std::uint64_t folderCount = 0;
     std::uint64_t scannedBytes = 0;
-    // Grows with every change of the records (a scan, an import, a swap, a deletion, Clear), so
-    // that a view can tell that what it keeps about them is stale.
+    // Grows with every change of the records (a scan, an import, a swap, a deletion, Clear, and
+    // each notice of a changing subtree), so that a view can tell that what it keeps about
+    // them is stale.
     std::uint64_t revision = 0;
     // The names were scanned on a file system that folds case: they are shown after the
     // capitals rule (ShownName), while the tree keeps them as the disk has them, for every
