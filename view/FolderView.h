@@ -12,11 +12,11 @@
 #include "model/TreeListener.h"
 #include "platform/DC.h"
 #include "platform/Menu.h"
+#include "view/FolderCountTable.h"
 #include "view/Tile.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 struct AppSettings;
@@ -147,16 +147,13 @@ public:
 
 private:
     // Files and folders below a folder, all levels.
-    struct Counts {
-        std::uint64_t files = 0;
-        std::uint64_t folders = 0;
-    };
+    using Counts = FolderCountTable::Counts;
     Counts CountsOf(const FolderNode* folder);
     std::string FolderStatus(const FolderNode* folder, std::uint64_t size);
 
     // Counted folders of the attached tree, kept until the tree changes: they hold for the
     // tree, root and revision noted with them.
-    std::unordered_map<const FolderNode*, Counts> folderCounts;
+    FolderCountTable folderCounts;
     const CFolderTree* countedTree = nullptr;
     const FolderNode* countedRoot = nullptr;
     std::uint64_t countedRevision = 0;

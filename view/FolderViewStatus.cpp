@@ -25,19 +25,17 @@ CFolderView::Counts CFolderView::CountsOf(const FolderNode* folder) {
     const CFolderTree* tree = GetTree();
     if (tree != countedTree || tree == nullptr || tree->root != countedRoot ||
         tree->revision != countedRevision) {
-        folderCounts.clear();
+        folderCounts.Clear(tree != nullptr ? static_cast<std::size_t>(tree->folderCount) : 0);
         countedTree = tree;
         countedRoot = tree != nullptr ? tree->root : nullptr;
         countedRevision = tree != nullptr ? tree->revision : 0;
     }
-    if (auto found = folderCounts.find(folder); found != folderCounts.end())
-        return found->second;
+    if (const Counts* kept = folderCounts.Find(folder))
+        return *kept;
     // Depth first without recursion, each open folder adding up what its finished subfolders
     // hand it; every folder below is kept, so a later look at any of them costs nothing.
     // With nothing kept yet no folder below can be found kept: no look-ups.
-    const bool fresh = folderCounts.empty();
-    if (fresh && tree != nullptr)
-        folderCounts.reserve(static_cast<std::size_t>(tree->folderCount) + 1);
+    const bool fresh = folderCounts.Empty();
     struct Open {
         const FolderNode* node;
         std::uint32_t next;
@@ -51,10 +49,9 @@ CFolderView::Counts CFolderView::CountsOf(const FolderNode* folder) {
             const FolderNode* child = top.node->children[top.next++];
             if (child == nullptr) {
                 ++top.counts.files;
-            } else if (auto found = fresh ? folderCounts.end() : folderCounts.find(child);
-                       found != folderCounts.end()) {
-                top.counts.files += found->second.files;
-                top.counts.folders += found->second.folders + 1;
+            } else if (const Counts* kept = fresh ? nullptr : folderCounts.Find(child)) {
+                top.counts.files += kept->files;
+                top.counts.folders += kept->folders + 1;
             } else {
                 open.push_back({child, 0, {}}); // `top` is not used past this point
             }
@@ -64,7 +61,7 @@ CFolderView::Counts CFolderView::CountsOf(const FolderNode* folder) {
         // Only the root may hold the made-up free-space entry.
         if (tree != nullptr && top.node == tree->root && tree->HasFreeSpaceEntry())
             --counts.files;
-        folderCounts.emplace(top.node, counts);
+        folderCounts.Insert(top.node, counts);
         open.pop_back();
         if (open.empty()) {
             result = counts;
