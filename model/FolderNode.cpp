@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -272,35 +273,53 @@ void FolderNode::SortBySize() {
     std::uint64_t varying = common ^ seen;
     if (varying == 0)
         return;
-    // The passes order the entries' numbers, each pass stable; the entries move once, at the
-    // end, so the sort needs room for two numbers and one array at a time, not a copy of all.
+    // The entries' numbers are put in order first (a stable insertion sort for a few, stable
+    // passes over the bytes that vary for more); the entries move once, at the end, so the
+    // sort needs room for two numbers and one array at a time, not a copy of all. A small
+    // folder's sort takes that room on the stack.
+    constexpr std::uint32_t kFew = 64;
     const std::size_t n = count;
-    std::vector<std::uint32_t> order(2 * n);
-    std::uint32_t* from = order.data();
-    std::uint32_t* to = order.data() + n;
+    std::uint32_t fewOrder[2 * kFew];
+    std::vector<std::uint32_t> manyOrder(n <= kFew ? 0 : 2 * n);
+    std::uint32_t* from = n <= kFew ? fewOrder : manyOrder.data();
+    std::uint32_t* to = from + n;
     for (std::uint32_t i = 0; i < count; ++i)
         from[i] = i;
-    for (int shift = 0; shift < 64; shift += 8) {
-        if (((varying >> shift) & 255) == 0)
-            continue;
-        std::uint32_t counters[257] = {};
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
-            ++counters[d + 1];
+    if (n <= kFew) {
+        for (std::uint32_t i = 1; i < count; ++i) {
+            const std::uint32_t entry = from[i];
+            std::uint32_t j = i;
+            for (; j > 0 && sizes[from[j - 1]] < sizes[entry]; --j)
+                from[j] = from[j - 1];
+            from[j] = entry;
         }
-        for (int k = 1; k < 256; ++k)
-            counters[k] += counters[k - 1];
-        for (std::uint32_t i = 0; i < count; ++i) {
-            std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
-            to[counters[d]++] = from[i];
+    } else {
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((varying >> shift) & 255) == 0)
+                continue;
+            std::uint32_t counters[257] = {};
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
+                ++counters[d + 1];
+            }
+            for (int k = 1; k < 256; ++k)
+                counters[k] += counters[k - 1];
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
+                to[counters[d]++] = from[i];
+            }
+            std::swap(from, to);
         }
-        std::swap(from, to);
     }
     // Slot k takes the entry `from[k]`: first the subfolder marks and records, read through
     // the old marks, then the sizes and the name slots (distances stay valid: same base).
     if (children.m_count > 0) {
-        std::vector<Group> groups(GroupsFor(count));
-        std::vector<FolderNode*> records(children.m_count);
+        Group fewGroups[1];
+        FolderNode* fewRecords[kFew];
+        std::vector<Group> manyGroups(n <= kFew ? 0 : GroupsFor(count));
+        std::vector<FolderNode*> manyRecords(n <= kFew ? 0 : children.m_count);
+        Group* groups = n <= kFew ? fewGroups : manyGroups.data();
+        FolderNode** records = n <= kFew ? fewRecords : manyRecords.data();
         std::uint32_t r = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
             if (k % 64 == 0)
@@ -311,23 +330,22 @@ void FolderNode::SortBySize() {
                 child->indexInParent = static_cast<std::int32_t>(k);
             }
         }
-        std::memcpy(children.m_groups, groups.data(), groups.size() * sizeof(Group));
-        std::memcpy(children.m_records, records.data(), records.size() * sizeof(FolderNode*));
+        std::memcpy(children.m_groups, groups, GroupsFor(count) * sizeof(Group));
+        std::memcpy(children.m_records, records, r * sizeof(FolderNode*));
     }
-    {
-        std::vector<std::uint64_t> old(sizes, sizes + n);
+    // The values of `array` in the new order, through a copy of them.
+    auto reorder = [&](auto* array) {
+        using Value = std::remove_pointer_t<decltype(array)>;
+        Value few[kFew];
+        std::vector<Value> many(n <= kFew ? 0 : n);
+        Value* old = n <= kFew ? few : many.data();
+        std::memcpy(old, array, n * sizeof(Value));
         for (std::uint32_t k = 0; k < count; ++k)
-            sizes[k] = old[from[k]];
-    }
-    if (HoldsPointers()) {
-        auto* slots = static_cast<char**>(names.m_slots);
-        std::vector<char*> old(slots, slots + n);
-        for (std::uint32_t k = 0; k < count; ++k)
-            slots[k] = old[from[k]];
-    } else {
-        auto* slots = static_cast<std::int32_t*>(names.m_slots);
-        std::vector<std::int32_t> old(slots, slots + n);
-        for (std::uint32_t k = 0; k < count; ++k)
-            slots[k] = old[from[k]];
-    }
+            array[k] = old[from[k]];
+    };
+    reorder(sizes);
+    if (HoldsPointers())
+        reorder(static_cast<char**>(names.m_slots));
+    else
+        reorder(static_cast<std::int32_t*>(names.m_slots));
 }

@@ -208,6 +208,10 @@ void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
         bool more = !monitor.Cancelled() && job.search.ReadBatch(*next->batch);
         if (!more) {
             delete next;
+            // Its record gets room for exactly what was listed ("." and ".." aside) at once.
+            const std::uint32_t listed = first->batch->Left();
+            if (listed > 2)
+                job.node->Reserve(listed - 2);
             SizeBatch(worker, job, *first->batch, nullptr);
             delete first;
         } else {
