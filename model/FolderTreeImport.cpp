@@ -5,7 +5,6 @@
 #include "model/FolderDialog.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
-#include "model/ScanFileLinks.h"
 #include "model/ScanFileReader.h"
 #include "model/TreeBuilder.h"
 #include "platform/Clock.h"
@@ -68,7 +67,7 @@ public:
         if (lane.bytes.load(std::memory_order_relaxed) < file.size)
             return kTooLarge;
         CTreeBuilder::Place(open.back(), file);
-        links.Note(open.back(), entry, entry.hasDev ? entry.dev : devices.back());
+        builder.NoteLinkedName(open.back(), entry, entry.hasDev ? entry.dev : devices.back());
         return nullptr;
     }
 
@@ -86,9 +85,6 @@ public:
     std::string rootPath;
     // The scan's time the file gives, in milliseconds; 0 for none.
     std::int64_t scanTimeMs = 0;
-    CScanFileLinks links;
-    // The bytes the hard links' shares took off the builder's sum.
-    std::uint64_t sharedBytes = 0;
 
 private:
     // The folders begun and not yet ended, the root first, and the device of each.
@@ -118,8 +114,8 @@ bool ReadInto(TreeBuilder& builder, const std::string& fileName,
                 reader.ErrorText();
         return false;
     }
-    // As the entries were sized: the file's allocated space, no clusters.
-    builder.sharedBytes = builder.links.Share(builder.root, reader.ProgramName() == "gdu", 0);
+    // Names marked as one file's, without a link count, share its size now that all are in.
+    builder.builder.ShareLinks(builder.root, reader.ProgramName() == "gdu");
     if (reader.Timestamp() <= static_cast<std::uint64_t>(INT64_MAX / 1000))
         builder.scanTimeMs = static_cast<std::int64_t>(reader.Timestamp() * 1000);
     return true;
@@ -179,7 +175,6 @@ void TakeImported(CFolderTree& tree, TreeBuilder& builder, const std::string& fi
     tree.totalBytes = tree.usedBytes = tree.root->TotalSize();
     tree.freeBytes = 0;
     builder.builder.Totals(tree.fileCount, tree.folderCount, tree.scannedBytes);
-    tree.scannedBytes -= builder.sharedBytes;
     tree.scanTimeMs = builder.scanTimeMs;
 }
 } // namespace

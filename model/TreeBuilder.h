@@ -5,6 +5,10 @@
 // counts, and once a folder is complete sums, sorts and trims it. So no source can get a rule
 // slightly wrong, and the rules are tested once.
 //
+// A source that names the files with several names by their inode instead of telling how many
+// names they have (a scan file without link counts) notes each such name, and the builder puts
+// in the shares once all names are in (ShareLinks).
+//
 // Each thread that reads writes through a lane of its own: its names and its counters. The
 // counters may be read from any thread while the sources run. A record the builder makes keeps
 // its names in the arena given to the builder; the lanes' names pass to that arena with
@@ -17,6 +21,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+
+class CScanFileLinks;
+struct ScanFileEntry;
 
 class CTreeBuilder {
 public:
@@ -42,6 +49,7 @@ public:
                  std::uint32_t lanes = 1);
     CTreeBuilder(const CTreeBuilder&) = delete;
     CTreeBuilder& operator=(const CTreeBuilder&) = delete;
+    ~CTreeBuilder();
 
     Lane& LaneAt(std::uint32_t index) { return m_lanes[index]; }
     std::uint32_t LaneCount() const { return m_laneCount; }
@@ -83,6 +91,15 @@ public:
     // order (a cancelled walk, whose tree is thrown away).
     static void Complete(FolderNode* folder, bool sort = true);
 
+    // The file entry just placed as the last entry of `folder`, read from a scan file: noted
+    // when the file marks it as one of several names of one file (`dev`: its device, its own
+    // or its folder's) without their number.
+    void NoteLinkedName(FolderNode* folder, const ScanFileEntry& entry, std::uint64_t dev);
+    // Once every entry is in: each noted name gets its share of its file's size (and, with
+    // `firstNameUnmarked`, the unmarked first name found for its group), the sums above are
+    // corrected and the folders that changed sorted again; the bytes come off the counts.
+    void ShareLinks(FolderNode* root, bool firstNameUnmarked);
+
     // The counts of every lane so far.
     void Totals(std::uint64_t& files, std::uint64_t& folders, std::uint64_t& bytes) const;
     // Every lane's names pass to `store`.
@@ -100,4 +117,8 @@ private:
     bool m_nameRule;
     std::uint32_t m_laneCount;
     std::unique_ptr<Lane[]> m_lanes;
+    // Made with the first noted name.
+    std::unique_ptr<CScanFileLinks> m_links;
+    // What ShareLinks took off the lanes' bytes.
+    std::uint64_t m_sharedBytes = 0;
 };
