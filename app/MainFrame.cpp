@@ -52,13 +52,16 @@ void CMainFrame::RecalcLayout(bool) {
     m_bInRecalcLayout = true;
     CRect client;
     GetClientRect(&client);
-    toolBar.SetWindowPos(nullptr, 0, kToolBarTop, client.Width(), kToolBarHeight,
+    // Taller where the desktop's larger text makes the buttons taller.
+    const int barHeight = std::max(kToolBarHeight, toolBar.GetButtonSize().cy + 8);
+    const int bandTop = kBandTop + barHeight - kToolBarHeight;
+    toolBar.SetWindowPos(nullptr, 0, kToolBarTop, client.Width(), barHeight,
                          SWP_NOZORDER | SWP_NOACTIVATE);
     const int statusHeight = statusBar.IsWindow() ? statusBar.GetBarHeight() : 0;
     if (statusBar.IsWindow())
         statusBar.SetWindowPos(nullptr, 0, client.Height() - statusHeight, client.Width(),
                                statusHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-    ArrangeColumns(kBandTop, std::max(client.Height() - kBandTop - statusHeight, 0),
+    ArrangeColumns(bandTop, std::max(client.Height() - bandTop - statusHeight, 0),
                    {&toolBar, &statusBar});
     m_bInRecalcLayout = false;
 }

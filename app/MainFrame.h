@@ -16,7 +16,8 @@ public:
     CMainFrame();
     ~CMainFrame() override;
 
-    // The toolbar at y -2 (30 high, so its top edge hides), the status bar along the bottom,
+    // The toolbar at y -2 (30 high, so its top edge hides; taller with a larger desktop font),
+    // the status bar along the bottom,
     // the other children side by side in the band between them. A request during a layout is
     // dropped.
     void RecalcLayout(bool notify = true) override;

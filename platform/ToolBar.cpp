@@ -3,6 +3,7 @@
 #include "platform/DCImpl.h"
 
 #include "platform/Resources.h"
+#include "platform/SystemMetrics.h"
 #include "platform/WndImpl.h"
 #include "res/ToolBarTable.h"
 
@@ -188,7 +189,11 @@ bool CToolBar::LoadToolBar(UINT id) {
         delete b;
     impl->buttons.clear();
     m_items.clear();
-    m_buttonSize = CSize(res->imageWidth + kButtonMargin, res->imageHeight + kButtonMargin);
+    // The pictures with their captions grow with the desktop's text; at the usual size they are
+    // shown as drawn.
+    const QSize shown(ScaledForDesktopText(res->imageWidth),
+                      ScaledForDesktopText(res->imageHeight));
+    m_buttonSize = CSize(shown.width() + kButtonMargin, shown.height() + kButtonMargin);
 
     int image = 0;
     for (int i = 0; i < res->itemCount; ++i) {
@@ -208,7 +213,7 @@ bool CToolBar::LoadToolBar(UINT id) {
 
         auto* button = new QmToolButton(bar);
         button->setIcon(icon);
-        button->setIconSize(QSize(res->imageWidth, res->imageHeight));
+        button->setIconSize(shown);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         button->setAccessibleName(QString::fromUtf8(item.caption));
         button->setFocusPolicy(Qt::NoFocus);

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFont>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <memory>
@@ -73,6 +74,30 @@ TEST(MainFrame, ToolbarOnTopAndChildrenShareTheBandBelow) {
                       CRect(c.xs[i], 28, c.xs[i] + c.widths[i], 700 - status));
         EXPECT_FALSE(frame->IsLayoutInProgress());
     }
+}
+
+// With a 16-point desktop font the buttons' pictures and captions are 1.6 times as large and the
+// bar as tall as they need; at the usual size they are as drawn.
+TEST(MainFrame, ToolbarFollowsTheDesktopFontSize) {
+    const QFont usual = QApplication::font();
+    struct Case {
+        double points;
+        CSize button;
+        int bandTop;
+    };
+    for (const Case& c : {Case{10, CSize(51, 22), 28}, Case{16, CSize(77, 31), 37}}) {
+        QFont font = usual;
+        font.setPointSizeF(c.points);
+        QApplication::setFont(font);
+        auto frame = MakeFrame(1000, 700);
+        CWnd view;
+        ASSERT_TRUE(view.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 5, 5), frame.get(), 0));
+        frame->RecalcLayout();
+        EXPECT_EQ(frame->toolBar.GetButtonSize(), c.button) << c.points;
+        EXPECT_EQ(Placed(&view).top, c.bandTop) << c.points;
+        EXPECT_EQ(Placed(&frame->toolBar).bottom, c.bandTop) << c.points;
+    }
+    QApplication::setFont(usual);
 }
 
 TEST(MainFrame, LayoutFollowsResizing) {

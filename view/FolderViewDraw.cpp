@@ -195,7 +195,8 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
             dc->FrameRect(&ring, &face);
             // The strip stops at the ring's bottom row in a folder too low for all of it, so
             // that it never covers the bevel, the frame or the tile below.
-            const CRect strip(x + 3, y + 3, x + w - 2, std::min(y + 12, y + h - 1));
+            // It is as high as the layout leaves it (12 rows at the usual text size).
+            const CRect strip(x + 3, y + 3, x + w - 2, std::min(y + folderInsetTop, y + h - 1));
             dc->FillRect(&strip, &face);
         } else {
             const CRect body(x + 2, y + 2, x + w - 1, y + h - 1);
