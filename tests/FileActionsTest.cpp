@@ -131,7 +131,7 @@ protected:
 TEST_F(FileActions, DeleteOfAFileMovesItToTheTrashAndTheMapClosesTheGap) {
     const int i = Find(x, "million.bin");
     const std::uint64_t size = x->sizes[i];
-    EXPECT_GE(size, 999424u); // a million bytes cut to clusters
+    EXPECT_GE(size, 1000000u); // a million bytes take at least that many on the disk
     const std::uint64_t xFiles = x->filesSize, rootFolders = root->foldersSize;
     const std::uint64_t files = theApp.document->fileCount, free = theApp.document->freeBytes;
     const Tile* small = TileOf(x, "small.txt");
