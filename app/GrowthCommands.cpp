@@ -8,24 +8,17 @@
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
 #include "model/ScanHistory.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "view/FolderView.h"
 
-#include <chrono>
 #include <cstdint>
 #include <iostream>
-
-namespace {
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-} // namespace
 
 void CQuiltmapperApp::KeepScan() {
     if (document == nullptr || document->root == nullptr || document->IsImported())
         return;
-    document->scanTimeMs = NowMs();
+    document->scanTimeMs = CurrentTimeMs();
     historyWriter.Start(*document, CScanHistory::DefaultFolder(), CScanHistory::DefaultLimits(),
                         QM_VERSION);
 }
@@ -96,6 +89,22 @@ void CQuiltmapperApp::HideGrowth() {
     if (mainFrame != nullptr)
         mainFrame->toolBar.SetToggleState(2, false);
     view->SetDocument(document);
+}
+
+bool CQuiltmapperApp::LetGoOfGrowth() {
+    // The map goes back to the tree, which tells it when it lets go of the old tree and when
+    // the new one is there.
+    const bool growthShown = growth != nullptr;
+    if (growthShown)
+        view->SetDocument(document);
+    growth.reset();
+    WaitForHistory();
+    return growthShown;
+}
+
+void CQuiltmapperApp::FollowGrowth(bool growthShown) {
+    if (growthShown && !ShowGrowth(growthFile))
+        mainFrame->toolBar.SetToggleState(2, false);
 }
 
 void CQuiltmapperApp::OnShowGrowth() {

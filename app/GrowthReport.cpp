@@ -3,18 +3,11 @@
 #include "app/CommandLine.h"
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
+#include "platform/Clock.h"
 #include "platform/FolderPath.h"
 
-#include <chrono>
 #include <cstdio>
 #include <iostream>
-
-namespace {
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-} // namespace
 
 std::string ReportPath(const std::string& path) {
     std::string text;
@@ -53,7 +46,7 @@ int ReportGrowth(const std::string& olderFile, const std::string& newer) {
             return CommandLine::kUsageExit;
         }
         later.Open(root, false, nullptr, nullptr);
-        later.scanTimeMs = NowMs();
+        later.scanTimeMs = CurrentTimeMs();
         if (later.root == nullptr) {
             std::cerr << "quiltmapper: " << newer << ": the folder could not be scanned"
                       << std::endl;

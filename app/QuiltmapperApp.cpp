@@ -115,37 +115,18 @@ void CQuiltmapperApp::RescanDrive() {
         return;
     mainFrame->EnableWindow(false);
     // The growth map follows the new scan; the old one points into the tree the scan replaces.
-    // The map goes back to the tree, which tells it when it lets go of the old tree and when
-    // the new one is there.
-    const bool growthShown = growth != nullptr;
-    if (growthShown)
-        view->SetDocument(document);
-    growth.reset();
-    WaitForHistory();
-    if (!scanBitmaps[0].IsValid())
-        LoadScanBitmaps(scanBitmaps);
-    scanning = true;
+    const bool growthShown = LetGoOfGrowth();
+    BeginScan();
     // A drive shows its free space and shares of its capacity; any other folder opens as itself.
     // The tree tells the map when it lets go of the old tree and when the new one is there.
     const bool scanned =
         document->Open(document->rootPath, IsDriveRoot(document->rootPath), mainFrame);
-    scanning = false;
-    // The main window may have gone during the scan; then there is nothing to show.
-    if (mainFrame == nullptr)
+    if (!EndScan())
         return;
-    if (closeAfterScan) {
-        closeAfterScan = false;
-        mainFrame->DestroyWindow(); // ends the program
-        return;
-    }
-    mainFrame->EnableWindow(true);
     // Kept once the map is shown, so the map never waits for the history.
     if (scanned)
         KeepScan();
-    if (growthShown) {
-        if (!ShowGrowth(growthFile))
-            mainFrame->toolBar.SetToggleState(2, false);
-    }
+    FollowGrowth(growthShown);
     // A scan that failed left the tree as it was: the map shows it again under the reason.
     if (!scanned && !document->scanError.empty())
         AfxMessageBox("failed", MB_OK, document->scanError.c_str());
@@ -156,30 +137,15 @@ void CQuiltmapperApp::RescanFolder(FolderNode* folder) {
         document->IsImported())
         return;
     mainFrame->EnableWindow(false);
-    // The growth map points into the tree that changes: the map goes back to the tree, and
-    // the growth map follows the new folder afterwards.
-    const bool growthShown = growth != nullptr;
-    if (growthShown)
-        view->SetDocument(document);
-    growth.reset();
-    WaitForHistory();
-    if (!scanBitmaps[0].IsValid())
-        LoadScanBitmaps(scanBitmaps);
-    scanning = true;
+    // The growth map points into the tree that changes: it follows the new folder afterwards.
+    const bool growthShown = LetGoOfGrowth();
+    BeginScan();
     // The map shows the old folder until the new one is whole; a Cancel keeps it.
     CFolderDialog dialog;
     const bool scanned = document->RescanFolder(folder, mainFrame, &dialog);
-    scanning = false;
-    if (mainFrame == nullptr)
+    if (!EndScan())
         return;
-    if (closeAfterScan) {
-        closeAfterScan = false;
-        mainFrame->DestroyWindow(); // ends the program
-        return;
-    }
-    mainFrame->EnableWindow(true);
-    if (growthShown && !ShowGrowth(growthFile))
-        mainFrame->toolBar.SetToggleState(2, false);
+    FollowGrowth(growthShown);
     if (!scanned && !document->scanError.empty())
         AfxMessageBox("failed", MB_OK, document->scanError.c_str());
 }
@@ -203,22 +169,13 @@ bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
     // file has been read.
     mainFrame->EnableWindow(false);
     view->UpdateWindow();
-    if (!scanBitmaps[0].IsValid())
-        LoadScanBitmaps(scanBitmaps);
     CFolderTree read;
     std::string error;
     CFolderDialog progress;
-    scanning = true;
+    BeginScan();
     const bool imported = read.Import(path, error, mainFrame, &progress);
-    scanning = false;
-    if (mainFrame == nullptr)
+    if (!EndScan())
         return false;
-    if (closeAfterScan) {
-        closeAfterScan = false;
-        mainFrame->DestroyWindow(); // ends the program
-        return false;
-    }
-    mainFrame->EnableWindow(true);
     if (!imported) {
         // Nothing to tell after a Cancel.
         importRefused = !error.empty();
@@ -228,14 +185,29 @@ bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
         }
         return false;
     }
-    const bool growthShown = growth != nullptr;
-    if (growthShown)
-        view->SetDocument(document);
-    growth.reset();
-    WaitForHistory();
+    const bool growthShown = LetGoOfGrowth();
     document->ReplaceTree(read);
-    if (growthShown && !ShowGrowth(growthFile))
-        mainFrame->toolBar.SetToggleState(2, false);
+    FollowGrowth(growthShown);
+    return true;
+}
+
+void CQuiltmapperApp::BeginScan() {
+    if (!scanBitmaps[0].IsValid())
+        LoadScanBitmaps(scanBitmaps);
+    scanning = true;
+}
+
+bool CQuiltmapperApp::EndScan() {
+    scanning = false;
+    // The main window may have gone during the scan; then there is nothing to show.
+    if (mainFrame == nullptr)
+        return false;
+    if (closeAfterScan) {
+        closeAfterScan = false;
+        mainFrame->DestroyWindow(); // ends the program
+        return false;
+    }
+    mainFrame->EnableWindow(true);
     return true;
 }
 

@@ -102,6 +102,17 @@ public:
     CHistoryWriter historyWriter;
 
 private:
+    // Around a scan or a reading under the progress dialog, with the main window disabled:
+    // BeginScan loads the animation the first time; EndScan is false when the main window went
+    // meanwhile, or was closed and now goes (ending the program), and otherwise enables it.
+    void BeginScan();
+    bool EndScan();
+    // Before the shown tree is changed or replaced: the map goes back from the growth map to
+    // the tree, and the history lets go of it. True when the growth map was shown; then
+    // FollowGrowth shows it again for the changed tree (its button released if that fails).
+    bool LetGoOfGrowth();
+    void FollowGrowth(bool growthShown);
+
     bool scanning = false;
     bool closeAfterScan = false;
     bool startFailed = false;

@@ -5,6 +5,7 @@
 // file in every fifth folder), in interleaved rounds.
 //
 //   qmhistory FILE [ROUNDS]   prints the median of each and the history file's size
+#include "BenchTiming.h"
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
 #include "model/ScanHistory.h"
@@ -19,16 +20,6 @@
 #include <vector>
 
 namespace {
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Grows every seventh file by two blocks and adds a file to every fifth folder, then puts the
 // folders' sums right again, deepest first.
 void Change(CFolderTree& tree) {

@@ -5,6 +5,7 @@
 //
 //   qmrescan DIR [ROUNDS]   prints the median seconds of the full scan and of the folder's
 //                           rescan, the folder's entries and the ratio of the two
+#include "BenchTiming.h"
 #include "model/FolderTree.h"
 
 #include <algorithm>
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Entries below `folder`, every level.
 std::uint64_t EntriesBelow(const FolderNode* folder) {
     std::uint64_t n = 0;

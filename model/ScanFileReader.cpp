@@ -217,16 +217,12 @@ bool CScanFileReader::ReadMetadata() {
         return true;
     }
     for (;;) {
-        SkipSpace();
-        if (Peek() != '"')
-            return FailUnexpected("a field name");
-        ++m_pos;
-        bool nul = false;
-        if (!ReadString(&m_key, nul, "a field name") || !Expect(':', "\":\""))
+        if (!ReadKey(&m_key))
             return false;
         SkipSpace();
         if (m_key == "progname" && Peek() == '"') {
             ++m_pos;
+            bool nul = false;
             if (!ReadString(&m_programName, nul, "the program's name"))
                 return false;
         } else if (m_key == "timestamp" && IsDigit(Peek())) {
@@ -318,12 +314,7 @@ bool CScanFileReader::ReadEntry(ScanFileEntry& entry, bool root) {
 }
 
 bool CScanFileReader::ReadField(ScanFileEntry& entry) {
-    SkipSpace();
-    if (Peek() != '"')
-        return FailUnexpected("a field name");
-    ++m_pos;
-    bool nul = false;
-    if (!ReadString(&m_key, nul, "a field name") || !Expect(':', "\":\""))
+    if (!ReadKey(&m_key))
         return false;
     SkipSpace();
     if (m_key == "name") {
@@ -558,13 +549,13 @@ bool CScanFileReader::ReadLiteral(const char* word) {
     return true;
 }
 
-bool CScanFileReader::SkipKey() {
+bool CScanFileReader::ReadKey(std::string* key) {
     SkipSpace();
     if (Peek() != '"')
         return FailUnexpected("a field name");
     ++m_pos;
     bool nul = false;
-    return ReadString(nullptr, nul, nullptr) && Expect(':', "\":\"");
+    return ReadString(key, nul, "a field name") && Expect(':', "\":\"");
 }
 
 bool CScanFileReader::SkipValue() {
@@ -582,7 +573,7 @@ bool CScanFileReader::SkipValue() {
                 ++m_pos;
             } else {
                 open.push_back(static_cast<char>(c));
-                if (c == '{' && !SkipKey())
+                if (c == '{' && !ReadKey(nullptr))
                     return false;
                 nested = true;
             }
@@ -617,7 +608,7 @@ bool CScanFileReader::SkipValue() {
             if (c != ',')
                 return FailUnexpected(close == ']' ? "\",\" or \"]\"" : "\",\" or \"}\"");
             ++m_pos;
-            if (open.back() == '{' && !SkipKey())
+            if (open.back() == '{' && !ReadKey(nullptr))
                 return false;
             break;
         }

@@ -106,7 +106,8 @@ private:
     bool ReadNumber(std::uint64_t* value, const char* field,
                     std::uint64_t limit = 0x7FFFFFFFFFFFFFFFull);
     bool ReadLiteral(const char* word);
-    bool SkipKey();
+    // A field's name and the ":" after it, into `key`, or passed over when it is null.
+    bool ReadKey(std::string* key);
     bool SkipValue();
     bool CheckName(const ScanFileEntry& entry, bool root);
     bool SinkResult(const char* reason);

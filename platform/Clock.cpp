@@ -25,6 +25,11 @@ std::uint32_t GetTickCount() {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
 }
 
+std::int64_t CurrentTimeMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 void Sleep(std::uint32_t milliseconds) {
     if (SleepStandIn()) {
         SleepStandIn()(milliseconds);

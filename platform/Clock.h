@@ -7,6 +7,8 @@
 
 // Milliseconds of a monotonic clock, modulo 2^32.
 std::uint32_t GetTickCount();
+// Milliseconds since 1970 by the system's clock: the time a scan is stamped with.
+std::int64_t CurrentTimeMs();
 void Sleep(std::uint32_t milliseconds);
 
 // Tests replace the clock, and the sleep (to pass its time on their own clock); an empty
