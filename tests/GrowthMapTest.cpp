@@ -6,6 +6,7 @@
 #include "EndApplication.h"
 #include "PendingQuit.h"
 #include "ScanFixture.h"
+#include "ShownMap.h"
 #include "TrashFixture.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
@@ -60,12 +61,7 @@ protected:
         MakeFolder(dir + "/newdir");
         trashtest::WriteFile(dir + "/newdir/inner.bin", std::string(400000, 'i'));
     }
-    Tile* TileNamed(const char* name) const {
-        for (Tile* t = theApp.view->tileHead; t != nullptr; t = t->next)
-            if (t->name != nullptr && std::strcmp(t->name, name) == 0)
-                return t;
-        return nullptr;
-    }
+    Tile* TileNamed(const char* name) const { return ::TileNamed(*theApp.view, name); }
     // Black pixels in the corner of a file tile's face, where no name is written.
     int BlackInCorner(const Tile* tile) const {
         const QImage& shown = theApp.view->Impl()->backBuffer;

@@ -6,6 +6,7 @@
 #include "ConfigHome.h"
 #include "EndApplication.h"
 #include "ScanFixture.h"
+#include "ShownMap.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/DriveDialog.h"
@@ -102,12 +103,7 @@ protected:
         });
         boxWatch.start(5);
     }
-    Tile* TileNamed(const char* name) const {
-        for (Tile* t = theApp.view->tileHead; t != nullptr; t = t->next)
-            if (t->name != nullptr && std::strcmp(t->name, name) == 0)
-                return t;
-        return nullptr;
-    }
+    Tile* TileNamed(const char* name) const { return ::TileNamed(*theApp.view, name); }
     std::string RootTitle() const {
         const std::uint64_t total = theApp.document->root->TotalSize();
         return "/srv/data/  -  " + FormatSize(total, total, false) +
@@ -144,17 +140,9 @@ TEST_F(ImportCommand, PickerButtonShowsTheFileAndNothingActsOnItsPaths) {
         EXPECT_FALSE(frame->toolBar.IsButtonEnabled(id)) << id;
     EXPECT_TRUE(frame->toolBar.IsButtonEnabled(ID_FILE_OPEN));
 
-    std::vector<UINT> grayed;
-    SetPopupMenuTrackerForTesting([&grayed](const CMenu& menu, CPoint, CWnd*) -> UINT {
-        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
-            if (menu.GetMenuState(static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)
-                grayed.push_back(menu.GetMenuItemID(i));
-        return 0;
-    });
-    theApp.view->ShowContextMenu(file, CPoint(file->x + 2, file->y + 2));
-    SetPopupMenuTrackerForTesting({});
-    EXPECT_EQ(grayed, (std::vector<UINT>{ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE, ID_RESCAN_FOLDER,
-                                         ID_SHOW_FREE_SPACE}));
+    EXPECT_EQ(GrayedMenuItems(*theApp.view, file),
+              (std::vector<UINT>{ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE, ID_RESCAN_FOLDER,
+                                 ID_SHOW_FREE_SPACE}));
 
     const FolderNode* root = doc->root;
     for (UINT id : {ID_RUN_OPEN, ID_DELETE, ID_RESCAN_DRIVE})

@@ -3,6 +3,7 @@
 // animation, the keyboard, and the commands the menu and the toolbar send.
 #include "ConfigHome.h"
 #include "EndApplication.h"
+#include "ShownMap.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/FolderTree.h"
@@ -132,12 +133,7 @@ protected:
         menu.owner = owner;
     }
 
-    Tile* Named(const char* name) const {
-        for (Tile* t = view->tileHead; t != nullptr; t = t->next)
-            if (t->name != nullptr && std::strcmp(t->name, name) == 0)
-                return t;
-        return nullptr;
-    }
+    Tile* Named(const char* name) const { return TileNamed(*view, name); }
     Tile* Special() const {
         for (Tile* t = view->tileHead; t != nullptr; t = t->next)
             if ((t->flags & TILE_SPECIAL) != 0)

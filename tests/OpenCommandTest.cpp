@@ -5,6 +5,7 @@
 #include "ConfigHome.h"
 #include "EndApplication.h"
 #include "ScanFixture.h"
+#include "ShownMap.h"
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/DriveDialog.h"
@@ -305,16 +306,7 @@ TEST_F(OpenCommand, FolderThatIsNoMountPointOpensAsItself) {
     EXPECT_EQ(frame->GetWindowText().find(dir + "/docs/report.txt  -  100.0%  -  "), 0u)
         << frame->GetWindowText();
 
-    std::vector<UINT> grayed;
-    SetPopupMenuTrackerForTesting([&grayed](const CMenu& menu, CPoint, CWnd*) -> UINT {
-        for (int i = 0; i < menu.GetMenuItemCount(); ++i)
-            if (menu.GetMenuState(static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)
-                grayed.push_back(menu.GetMenuItemID(i));
-        return 0;
-    });
-    theApp.view->ShowContextMenu(file, CPoint(file->x + 2, file->y + 2));
-    SetPopupMenuTrackerForTesting({});
-    EXPECT_EQ(grayed, std::vector<UINT>{ID_SHOW_FREE_SPACE});
+    EXPECT_EQ(GrayedMenuItems(*theApp.view, file), std::vector<UINT>{ID_SHOW_FREE_SPACE});
 
     // The drive holding it keeps the free-space entry and shares of its capacity.
     theApp.document->rootPath = dir + "/";

@@ -110,19 +110,6 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The exit code of a shell command line.
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void ExpectSameTree(const CFolderTree& expected, const CFolderTree& actual) {
     EXPECT_EQ(Listing(expected), Listing(actual));
     EXPECT_EQ(expected.fileCount, actual.fileCount);

@@ -60,6 +60,11 @@ std::string DiffTrees(const CFolderTree& expected, const CFolderTree& actual);
 std::uint64_t CountFiles(const EntryMap& entries);
 std::uint64_t CountFolders(const EntryMap& entries);
 
+// The exit code of a shell command line (-1 when it did not end by exiting).
+int Shell(const std::string& command);
+// The bytes of a file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
 // Folders this process has open (the window system keeps other descriptors of its own).
 int OpenFolderDescriptors();
 
