@@ -60,8 +60,10 @@ public:
     // owned by `parent`, and puts the new entries into the same record: every folder above it
     // gets its sizes corrected and is sorted again (stably: equal sizes keep their order), the
     // counts, the free space and the totals follow, and the rest of the tree stays as it is.
-    // The views are told before and after. False with the tree unchanged when the scan was
-    // cancelled, when it failed (then `scanError` says why) and for an imported tree.
+    // A folder that cannot be entered any more as a scan enters it (gone, unreadable, now a
+    // link or a mount) is read through its nearest parent that can. The views are told before and
+    // after. False with the tree unchanged when the scan was cancelled, when it failed (then
+    // `scanError` says why) and for an imported tree.
     bool RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* dialog);
     // The path of `folder` on the disk: rootPath and the names below the root, ending in "/".
     std::string PathOf(const FolderNode* folder) const;

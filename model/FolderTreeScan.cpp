@@ -6,17 +6,37 @@
 #include "model/ParallelScan.h"
 #include "model/SerialScan.h"
 #include "platform/Clock.h"
+#include "platform/DirectorySearch.h"
 #include "platform/ScanThreads.h"
 #include "platform/Volume.h"
 #include "platform/Wnd.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 constexpr std::uint32_t kHoldMs = 1000;
+
+// Whether `folder` can still be entered from the root at `rootPath` as a scan enters it: each
+// name on the way a real folder (no link) on the root's file system.
+bool Reachable(const std::string& rootPath, const FolderNode* folder) {
+    std::vector<const char*> names;
+    for (const FolderNode* f = folder; f->parent != nullptr; f = f->parent)
+        names.push_back(f->parent->names[f->indexInParent]);
+    auto above = std::make_unique<CDirectorySearch>();
+    if (!above->OpenRoot(rootPath.c_str()))
+        return false;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        auto below = std::make_unique<CDirectorySearch>();
+        if (!below->OpenChild(*above, *it))
+            return false;
+        above = std::move(below);
+    }
+    return true;
+}
 const char kDescriptorShortage[] = "a folder could not be opened: the process may not open "
                                    "enough files (raise its open-file limit)";
 
@@ -201,6 +221,10 @@ bool CFolderTree::RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* 
         top = top->parent;
     if (top != root)
         return false;
+    // A folder that can no longer be entered (gone, unreadable, a link or a mount now) is what
+    // its parent lists now: the parent is read instead, as a full scan would read it.
+    while (folder->parent != nullptr && !Reachable(PathOf(root), folder))
+        folder = folder->parent;
     const std::string path = PathOf(folder);
     if (dialog != nullptr) {
         dialog->CreateModeless(parent);

@@ -86,6 +86,26 @@ TEST(RescanFolder, GivesTheTreeOfAFullRescanAndLeavesTheRestAlone) {
         EXPECT_EQ(Child(tree.root, "a"), a);
         EXPECT_EQ(Child(tree.root, "b"), b); // the same record, untouched
         EXPECT_EQ(tree.root->TotalSize(), tree.totalBytes);
+
+        // A folder gone from the disk, or a link now: its parent is read, so the entry goes or
+        // becomes the link, as in a full scan; a link is never followed.
+        for (const char* now : {"gone", "link"}) {
+            MakeFolder(f.Path("b/inner"));
+            MakeFile(f.Path("b/inner/x"), 4096);
+            ASSERT_TRUE(tree.RescanFolder(b, nullptr, nullptr));
+            FolderNode* inner = Child(b, "inner");
+            ASSERT_NE(inner, nullptr);
+            RemoveFixtureDir(f.Path("b/inner"));
+            if (std::string(now) == "link") {
+                MakeLink(f.Path("a"), f.Path("b/inner"));
+            }
+            ASSERT_TRUE(tree.RescanFolder(inner, nullptr, nullptr)) << now;
+            EXPECT_EQ(Child(tree.root, "b"), b) << now;
+            EXPECT_EQ(DiffFromFullScan(tree, f.dir, false), "") << now;
+            if (std::string(now) == "link") {
+                ASSERT_EQ(unlink(f.Path("b/inner").c_str()), 0);
+            }
+        }
     }
 }
 
