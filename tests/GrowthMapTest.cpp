@@ -22,7 +22,9 @@
 #include "view/FolderView.h"
 #include "view/FormatSize.h"
 
+#include <QApplication>
 #include <QColor>
+#include <QFont>
 #include <QTimer>
 #include <cstring>
 #include <filesystem>
@@ -173,6 +175,33 @@ TEST_F(GrowthMap, NothingGrownIsSaidOnAPlainPanel) {
     theApp.RescanDrive();
     ASSERT_NE(theApp.view->GetGrowthTree(), nullptr);
     EXPECT_NE(TileNamed("added.bin"), nullptr);
+}
+
+// A larger desktop font makes the folders' title strips taller; a new folder's is hatched all
+// the way down, right of its name as well.
+TEST_F(GrowthMap, ANewFoldersTallerTitleStripIsHatchedWhole) {
+    struct UsualFont {
+        ~UsualFont() { QApplication::setFont(font); }
+        QFont font = QApplication::font();
+    } usual;
+    QFont large = usual.font;
+    large.setPointSizeF(20); // twice the usual text
+    QApplication::setFont(large);
+    Change();
+    theApp.RescanDrive();
+    frame->SendCommand(ID_SHOW_GROWTH);
+    const Tile* newdir = TileNamed("newdir");
+    ASSERT_NE(newdir, nullptr);
+    const int strip = theApp.view->folderInsetTop;
+    ASSERT_EQ(strip, 24);
+    ASSERT_GT(newdir->width, 160);
+    // The strip's rows below the usual twelve, over its last forty columns.
+    const QImage& shown = theApp.view->Impl()->backBuffer;
+    int black = 0;
+    for (int y = newdir->y + 13; y < newdir->y + strip; ++y)
+        for (int x = newdir->x + newdir->width - 42; x < newdir->x + newdir->width - 2; ++x)
+            black += QColor(shown.pixel(x, y)) == QColor(Qt::black) ? 1 : 0;
+    EXPECT_GT(black, 40);
 }
 
 // "Compare With Scan File..." in the picker compares the shown map with the file chosen, and

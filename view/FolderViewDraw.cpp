@@ -206,7 +206,7 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
 
     const bool marked = (tile->flags & TILE_NEW) != 0 && !highlighted && w > 4 && h > 4;
     if (marked)
-        Hatch(dc, folder ? CRect(x + 3, y + 3, x + w - 2, std::min(y + 12, y + h - 1))
+        Hatch(dc, folder ? CRect(x + 3, y + 3, x + w - 2, std::min(y + folderInsetTop, y + h - 1))
                          : CRect(x + 2, y + 2, x + w - 1, y + h - 1));
 
     if (tile->name == nullptr)
@@ -224,7 +224,7 @@ void CFolderView::DrawTile(CDC* dc, const Tile* tile, bool highlighted) {
     // A hatched tile keeps its face behind the name, so the name reads as on any other tile.
     if (marked) {
         const CRect behind(std::max(tx - 1, x + 2), std::max(ty, y + 2), tx + extent.cx + 1,
-                           std::min(ty + extent.cy, folder ? y + 12 : y + h - 1));
+                           std::min(ty + extent.cy, folder ? y + folderInsetTop : y + h - 1));
         CBrush face(ColorsOf(tile, false, settings).face);
         dc->FillRect(&behind, &face);
     }
@@ -256,19 +256,20 @@ void CFolderView::DrawNothingGrown(CDC* dc) {
     const CGrowthTree* growth = GetGrowthTree();
     if (growth == nullptr || shownFolder == nullptr)
         return;
-    const std::string time = FormatScanTime(growth->olderTimeMs);
     const std::string lines[] = {
-        "Nothing grew since " + (time.empty() ? std::string("the earlier scan") : time),
+        "Nothing grew " + SinceScanText(growth->olderTimeMs),
         FormatSize(growth->FreedBelow(shownFolder), 0, false) + " freed",
     };
     CRgn clip;
     clip.CreateRectRgn(1, 1, width - 1, height - 1);
     dc->SelectClipRgn(&clip);
-    int ty = height / 2 - 12;
+    // Twelve rows a line at the usual text size, more where the desktop's text is larger.
+    const int lineHeight = ScaledForDesktopText(12);
+    int ty = height / 2 - lineHeight;
     for (const std::string& line : lines) {
         const CSize extent = dc->GetTextExtent(line);
         dc->TextOut(std::max(2, (width - extent.cx) / 2), ty, line);
-        ty += 12;
+        ty += lineHeight;
     }
     dc->SelectClipRgn(nullptr);
 }

@@ -26,12 +26,6 @@ std::string ScanFilePart(const CFolderTree* tree) {
     const std::size_t slash = file.find_last_of('/');
     return (slash == std::string::npos ? file : file.substr(slash + 1)) + kSeparator;
 }
-// " since 2026-12-11 14:02", or " since the earlier scan" when its time is not known.
-std::string Since(const CGrowthTree* growth) {
-    const std::string time = FormatScanTime(growth->olderTimeMs);
-    return " since " + (time.empty() ? std::string("the earlier scan") : time);
-}
-
 // The growth map's title: the selected entry with what it grew, or the shown folder with what
 // grew and what was freed below it.
 std::string GrowthTitle(const CGrowthTree* growth, const Tile* tile, const FolderNode* shown) {
@@ -42,13 +36,13 @@ std::string GrowthTitle(const CGrowthTree* growth, const Tile* tile, const Folde
         title += kSeparator;
         title += (tile->flags & TILE_NEW) != 0 ? "new, " : "grown ";
         title += FormatSize(size, 0, false);
-        title += Since(growth);
+        title += " " + SinceScanText(growth->olderTimeMs);
     } else if (shown != nullptr) {
         title = ShownPath(growth, FolderPath(growth, shown));
         title += kSeparator;
         title += "grown " + FormatSize(shown->TotalSize(), 0, false);
         title += ", freed " + FormatSize(growth->FreedBelow(shown), 0, false);
-        title += Since(growth);
+        title += " " + SinceScanText(growth->olderTimeMs);
     }
     return title.empty() ? title : title + kSeparator;
 }

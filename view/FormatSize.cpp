@@ -134,3 +134,8 @@ std::string FormatScanTime(std::int64_t timeMs) {
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", local);
     return text;
 }
+
+std::string SinceScanText(std::int64_t timeMs) {
+    const std::string time = FormatScanTime(timeMs);
+    return "since " + (time.empty() ? std::string("the earlier scan") : time);
+}

@@ -29,3 +29,5 @@ std::string ShownName(const CFolderTree* tree, const char* name);
 std::string ShownPath(const CFolderTree* tree, const std::string& path);
 // A scan's time (milliseconds since 1970) in local time as "2026-12-11 14:02"; empty for 0.
 std::string FormatScanTime(std::int64_t timeMs);
+// "since 2026-12-11 14:02" for a scan's time, or "since the earlier scan" when it is not known.
+std::string SinceScanText(std::int64_t timeMs);
