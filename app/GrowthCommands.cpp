@@ -4,7 +4,6 @@
 #include "app/QuiltmapperApp.h"
 
 #include "app/MainFrame.h"
-#include "model/FolderDialog.h"
 #include "model/FolderTree.h"
 #include "model/GrowthTree.h"
 #include "model/ScanHistory.h"
@@ -52,23 +51,10 @@ bool CQuiltmapperApp::ShowGrowth(const std::string& olderFile) {
         olderTime = scan.timeMs;
     }
 
-    // Read under the progress dialog, as any scan file, with the map drawn meanwhile.
-    mainFrame->EnableWindow(false);
-    view->UpdateWindow();
+    // Read as any scan file.
     CFolderTree older;
-    std::string error;
-    CFolderDialog progress;
-    const bool read = older.Import(path, error, mainFrame, &progress);
-    if (mainFrame == nullptr)
+    if (!ReadScanFile(path, older))
         return false;
-    mainFrame->EnableWindow(true);
-    if (!read) {
-        if (!error.empty()) {
-            std::cerr << error << std::endl;
-            AfxMessageBox(error.c_str(), MB_ICONHAND);
-        }
-        return false;
-    }
     auto built = std::make_unique<CGrowthTree>();
     built->Build(older, *document, olderTime != 0 ? olderTime : older.scanTimeMs);
     view->SetDocument(nullptr);
@@ -103,7 +89,8 @@ bool CQuiltmapperApp::LetGoOfGrowth() {
 }
 
 void CQuiltmapperApp::FollowGrowth(bool growthShown) {
-    if (growthShown && !ShowGrowth(growthFile))
+    // The main window may go while the earlier scan is read.
+    if (growthShown && !ShowGrowth(growthFile) && mainFrame != nullptr)
         mainFrame->toolBar.SetToggleState(2, false);
 }
 

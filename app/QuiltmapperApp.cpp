@@ -62,8 +62,9 @@ bool CQuiltmapperApp::InitInstance() {
     // A file named on the command line that is refused makes the exit status 1.
     if (!startImport.empty() && !ImportScanFile(startImport) && importRefused)
         startImportRefused = true;
-    if (!startCompare.empty() && document->root != nullptr)
-        ShowGrowth(startCompare);
+    if (!startCompare.empty() && document->root != nullptr && !ShowGrowth(startCompare) &&
+        importRefused)
+        startImportRefused = true;
     return true;
 }
 
@@ -165,18 +166,28 @@ bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
     importRefused = false;
     if (mainFrame == nullptr || view == nullptr || document == nullptr)
         return false;
+    CFolderTree read;
+    if (!ReadScanFile(path, read))
+        return false;
+    const bool growthShown = LetGoOfGrowth();
+    document->ReplaceTree(read);
+    FollowGrowth(growthShown);
+    return true;
+}
+
+bool CQuiltmapperApp::ReadScanFile(const std::string& path, CFolderTree& tree) {
+    importRefused = false;
     // The map is drawn before the file is waited for, and shows the old tree until a whole
     // file has been read.
     mainFrame->EnableWindow(false);
     view->UpdateWindow();
-    CFolderTree read;
     std::string error;
     CFolderDialog progress;
     BeginScan();
-    const bool imported = read.Import(path, error, mainFrame, &progress);
+    const bool read = tree.Import(path, error, mainFrame, &progress);
     if (!EndScan())
         return false;
-    if (!imported) {
+    if (!read) {
         // Nothing to tell after a Cancel.
         importRefused = !error.empty();
         if (importRefused) {
@@ -185,9 +196,6 @@ bool CQuiltmapperApp::ImportScanFile(const std::string& path) {
         }
         return false;
     }
-    const bool growthShown = LetGoOfGrowth();
-    document->ReplaceTree(read);
-    FollowGrowth(growthShown);
     return true;
 }
 

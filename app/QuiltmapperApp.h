@@ -24,7 +24,7 @@ public:
 
     bool InitInstance() override;
     // Deletes the view, then the document. Non-zero when the main window could not be made or
-    // the scan file of --import was refused.
+    // the scan file of --import or of --compare was refused.
     int ExitInstance() override;
     bool OnCmdMsg(UINT id) override;
 
@@ -51,7 +51,8 @@ public:
     // Shows the growth map: what grew in the shown tree since the scan file `olderFile`, or
     // (empty) since the newest scan of its root kept in the history from before it. When there
     // is nothing to compare with or the file cannot be read, a message box says why, the map
-    // stays as it was and the result is false.
+    // stays as it was and the result is false. The file is read as ImportScanFile reads one:
+    // Cancel and closing the main window meanwhile end the reading (the latter the program).
     bool ShowGrowth(const std::string& olderFile);
     // Back from the growth map to the shown tree's own map; nothing when it is not shown.
     void HideGrowth();
@@ -112,11 +113,16 @@ private:
     // FollowGrowth shows it again for the changed tree (its button released if that fails).
     bool LetGoOfGrowth();
     void FollowGrowth(bool growthShown);
+    // Reads the scan file at `path` into `tree` under the progress dialog, the map drawn and the
+    // main window disabled meanwhile. False when it was not read: after Cancel without a word;
+    // refused, with the reason on stderr and in a message box (importRefused); or when the main
+    // window went or was closed meanwhile (which ends the program).
+    bool ReadScanFile(const std::string& path, CFolderTree& tree);
 
     bool scanning = false;
     bool closeAfterScan = false;
     bool startFailed = false;
-    // The last ImportScanFile refused its file (it was not cancelled).
+    // The last scan file read (ImportScanFile, ShowGrowth) was refused; it was not cancelled.
     bool importRefused = false;
     bool startImportRefused = false;
 };

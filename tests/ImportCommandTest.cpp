@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vector>
@@ -108,6 +109,59 @@ protected:
         const std::uint64_t total = theApp.document->root->TotalSize();
         return "/srv/data/  -  " + FormatSize(total, total, false) +
                " Total  -  no volume figures  -  good.json  -  Quiltmapper";
+    }
+
+    // A FIFO that nobody writes to, read by `read` over the map of good.json, waits on a worker
+    // under the progress dialog, which names it: the window goes on answering, Cancel ends the
+    // wait at once and the map stays as it was; closing the main window ends it as well, and
+    // the program with it.
+    void CancelReadingAFifo(const std::function<bool(const std::string&)>& read) {
+        ChooseInPicker(dir + "/good.json");
+        const FolderNode* shown = theApp.view->shownFolder;
+        const std::string title = frame->GetWindowText();
+        const std::string fifo = dir + "/fifo";
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        AnswerBoxes();
+        for (bool closeWindow : {false, true}) {
+            std::string pathLine;
+            bool frameEnabled = true;
+            int ticks = 0;
+            QTimer ticker; // stands for the user's events while the import waits
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                if (++ticks != 5)
+                    return;
+                CFolderDialog* progress = FindTopLevel<CFolderDialog>();
+                ASSERT_NE(progress, nullptr);
+                pathLine = progress->GetDlgItem(1001)->GetWindowText(); // the path line
+                frameEnabled = frame->IsWindowEnabled();
+                if (closeWindow) {
+                    QCloseEvent close;
+                    QApplication::sendEvent(frame->Impl()->widget, &close);
+                } else {
+                    dynamic_cast<CButton*>(progress->GetDlgItem(IDCANCEL))->Click();
+                }
+            });
+            ticker.start(20);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(read(fifo));
+            const auto took = std::chrono::steady_clock::now() - start;
+            ticker.stop();
+            EXPECT_EQ(pathLine, fifo) << closeWindow;
+            EXPECT_FALSE(frameEnabled) << closeWindow;
+            // Five ticks of 20 ms and the cancel, with room to spare on a loaded machine.
+            EXPECT_LT(took, std::chrono::seconds(1)) << closeWindow;
+            EXPECT_EQ(boxes, 0) << closeWindow;
+            EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr) << closeWindow;
+            if (closeWindow) {
+                EXPECT_EQ(theApp.mainFrame, nullptr);
+            } else {
+                EXPECT_EQ(theApp.view->shownFolder, shown);
+                EXPECT_EQ(frame->GetWindowText(), title);
+                EXPECT_EQ(theApp.document->scanFileName, dir + "/good.json");
+                EXPECT_TRUE(frame->IsWindowEnabled());
+                EXPECT_EQ(theApp.view->GetGrowthTree(), nullptr);
+            }
+        }
     }
 
     std::string dir;
@@ -223,57 +277,29 @@ TEST_F(ImportCommand, FileFromTheCommandLineIsShownAtStartUp) {
     EXPECT_EQ(theApp.document->root, nullptr);
     theApp.mainFrame->OnClose();
     EXPECT_EQ(theApp.ExitInstance(), 1);
+
+    // So does a refused file to compare the shown one with; the map stays that of the file.
+    ForgetEarlierQuit();
+    theApp.startImport = dir + "/good.json";
+    theApp.startCompare = dir + "/bad.json";
+    ASSERT_TRUE(theApp.InitInstance());
+    theApp.startImport.clear();
+    theApp.startCompare.clear();
+    EXPECT_EQ(boxes, 2);
+    ASSERT_NE(theApp.document->root, nullptr);
+    EXPECT_EQ(theApp.view->GetGrowthTree(), nullptr);
+    theApp.mainFrame->OnClose();
+    EXPECT_EQ(theApp.ExitInstance(), 1);
 }
 
-// A FIFO that nobody writes to waits on a worker under the progress dialog, which names it:
-// the window goes on answering, Cancel ends the wait at once and the map stays as it was;
-// closing the main window ends it as well, and the program with it.
+// A scan file that waits for its data is given up with Cancel or by closing the window, whether
+// it is shown or compared with.
 TEST_F(ImportCommand, ImportWaitingForItsDataIsCancelled) {
-    ChooseInPicker(dir + "/good.json");
-    const FolderNode* shown = theApp.view->shownFolder;
-    const std::string title = frame->GetWindowText();
-    const std::string fifo = dir + "/fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    AnswerBoxes();
-    for (bool closeWindow : {false, true}) {
-        std::string pathLine;
-        bool frameEnabled = true;
-        int ticks = 0;
-        QTimer ticker; // stands for the user's events while the import waits
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (++ticks != 5)
-                return;
-            CFolderDialog* progress = FindTopLevel<CFolderDialog>();
-            ASSERT_NE(progress, nullptr);
-            pathLine = progress->GetDlgItem(1001)->GetWindowText(); // the path line
-            frameEnabled = frame->IsWindowEnabled();
-            if (closeWindow) {
-                QCloseEvent close;
-                QApplication::sendEvent(frame->Impl()->widget, &close);
-            } else {
-                dynamic_cast<CButton*>(progress->GetDlgItem(IDCANCEL))->Click();
-            }
-        });
-        ticker.start(20);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(theApp.ImportScanFile(fifo));
-        const auto took = std::chrono::steady_clock::now() - start;
-        ticker.stop();
-        EXPECT_EQ(pathLine, fifo) << closeWindow;
-        EXPECT_FALSE(frameEnabled) << closeWindow;
-        // Five ticks of 20 ms and the cancel, with room to spare on a loaded machine.
-        EXPECT_LT(took, std::chrono::seconds(1)) << closeWindow;
-        EXPECT_EQ(boxes, 0) << closeWindow;
-        EXPECT_EQ(FindTopLevel<CFolderDialog>(), nullptr) << closeWindow;
-        if (closeWindow) {
-            EXPECT_EQ(theApp.mainFrame, nullptr);
-        } else {
-            EXPECT_EQ(theApp.view->shownFolder, shown);
-            EXPECT_EQ(frame->GetWindowText(), title);
-            EXPECT_EQ(theApp.document->scanFileName, dir + "/good.json");
-            EXPECT_TRUE(frame->IsWindowEnabled());
-        }
-    }
+    CancelReadingAFifo([](const std::string& path) { return theApp.ImportScanFile(path); });
+}
+
+TEST_F(ImportCommand, CompareFileWaitingForItsDataIsCancelled) {
+    CancelReadingAFifo([](const std::string& path) { return theApp.ShowGrowth(path); });
 }
 
 // Not a check: the picker and an imported map as PNG files for a person to look at
