@@ -51,6 +51,10 @@ bool CFolderTree::RemoveDeletedEntry(FolderNode* folder, std::uint32_t index) {
         above->sizes[below->indexInParent] -= size;
         above->foldersSize -= size;
     }
+    // A folder's shares are of its own total, which has just shrunk; a drive's are of its
+    // capacity, which has not.
+    if (freeSpaceName == nullptr)
+        totalBytes = root->TotalSize();
     return true;
 }
 

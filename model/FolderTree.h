@@ -35,7 +35,8 @@ public:
     // record (its whole subtree) is destroyed and its child pointer cleared; the entry's size
     // is taken off its folder's sum of files or of folders, off the entry size and the
     // folders' sum of every folder above, and the entry stays in its place with size 0. The
-    // counts and the volume's sizes stay. False (nothing changed) for no such entry and for
+    // counts and the volume's sizes stay; a tree without the free-space entry (a folder's)
+    // has its total, `totalBytes`, follow. False (nothing changed) for no such entry and for
     // the free-space entry.
     bool RemoveDeletedEntry(FolderNode* folder, std::uint32_t index);
 

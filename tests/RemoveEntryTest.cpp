@@ -56,6 +56,18 @@ TEST(RemoveDeletedEntry, FileInAFolderBelowTheRoot) {
     EXPECT_EQ(f.tree.fileCount, 5u);
     EXPECT_EQ(f.tree.folderCount, 3u);
     EXPECT_EQ(f.tree.freeBytes, 5000u);
+    EXPECT_EQ(f.tree.totalBytes, 1012550u); // a drive's capacity
+}
+
+// A folder's shares and title are of its own total, which a delete makes smaller.
+TEST(RemoveDeletedEntry, TotalOfAFolderFollows) {
+    Tree f;
+    f.tree.freeSpaceName = nullptr; // the last entry of the root is an ordinary file now
+    f.tree.totalBytes = f.tree.root->TotalSize();
+    ASSERT_TRUE(f.tree.RemoveDeletedEntry(f.s, 1));
+    EXPECT_EQ(f.tree.totalBytes, 1012550u - 200u);
+    ASSERT_TRUE(f.tree.RemoveDeletedEntry(f.tree.root, 1));
+    EXPECT_EQ(f.tree.totalBytes, 1012550u - 200u - 7000u);
 }
 
 // Sanitizers see the destroyed subtree: a record left over is a leak, a record used after is
