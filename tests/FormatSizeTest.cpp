@@ -152,6 +152,28 @@ TEST(FormatSize, RootPathsJoinWithOneSeparator) {
     EXPECT_EQ(EntryPath(&t.tree, nullptr), "");
 }
 
+// A map label shows a tab or a line end as its picture, as the title does, not as a jump to a
+// tab stop or nothing at all.
+TEST(FormatSize, ShownNamesOfTheMap) {
+    CFolderTree folds;
+    folds.nameRule = true;
+    struct NameCase {
+        const CFolderTree* tree;
+        const char* name;
+        const char* shown;
+    };
+    const NameCase cases[] = {
+        {nullptr, "report.txt", "report.txt"},
+        {nullptr, "caf\xe9", "caf\xe9"},
+        {nullptr, "tab\tname", "tab\xE2\x90\x89name"},
+        {nullptr, "new\nline\x7F", "new\xE2\x90\x8Aline\xE2\x90\xA1"},
+        {&folds, "README.TXT", "Readme.txt"},
+        {&folds, "A\tB", "A\xE2\x90\x89" "b"},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(ShownName(c.tree, c.name), c.shown) << c.name;
+}
+
 TEST(FormatSize, DeepFolderPath) {
     // Far deeper than any path the kernel takes in one piece.
     CFolderTree tree;

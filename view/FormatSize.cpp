@@ -32,6 +32,26 @@ std::string Digits(unsigned __int128 n) {
     return text;
 }
 
+// Every control character as its visible picture, so that no name breaks a line or jumps to a
+// tab stop.
+std::string WithControlPictures(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            // U+2400 + c: the Control Pictures block, three bytes in UTF-8.
+            shown += "\xE2\x90";
+            shown += static_cast<char>(0x80 + byte);
+        } else if (byte == 0x7F) {
+            shown += "\xE2\x90\xA1";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 std::string FormatSize(std::uint64_t value, std::uint64_t total, bool percent) {
@@ -82,7 +102,7 @@ std::string ShownName(const CFolderTree* tree, const char* name) {
     std::string shown = name;
     if (tree != nullptr && tree->nameRule)
         ApplyNameRule(shown.data(), static_cast<std::uint32_t>(shown.size()));
-    return shown;
+    return WithControlPictures(shown);
 }
 
 std::string ShownPath(const CFolderTree* tree, const std::string& path) {
@@ -97,20 +117,7 @@ std::string ShownPath(const CFolderTree* tree, const std::string& path) {
             at = end + 1;
         }
     }
-    std::string shown;
-    for (char c : names) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) {
-            // U+2400 + c: the Control Pictures block, three bytes in UTF-8.
-            shown += "\xE2\x90";
-            shown += static_cast<char>(0x80 + byte);
-        } else if (byte == 0x7F) {
-            shown += "\xE2\x90\xA1";
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return WithControlPictures(names);
 }
 
 std::string EntryPath(const CFolderTree* tree, const Tile* tile) {

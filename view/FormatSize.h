@@ -21,7 +21,8 @@ std::string FolderPath(const CFolderTree* tree, const FolderNode* folder);
 // rootPath + the path of the tile's folder (ends with "/").
 std::string FolderPath(const CFolderTree* tree, const Tile* tile);
 // An entry's name as the map shows it: after the capitals rule where the tree's file system
-// folds case (`tree` null: as it is). Never used for a path that reaches the file system.
+// folds case (`tree` null: as it is), every control character as its visible picture (a tab
+// as U+2409). Never used for a path that reaches the file system.
 std::string ShownName(const CFolderTree* tree, const char* name);
 // A path of the tree (EntryPath, FolderPath) as a title shows it: each name below the root
 // path as ShownName shows it, and every control character as its visible picture (a newline
