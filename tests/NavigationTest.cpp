@@ -438,7 +438,14 @@ TEST_F(Navigation, ContextMenuIsBuiltForWhatLiesUnderTheCursor) {
     // Free space hidden: no check mark.
     frame->SendCommand(ID_SHOW_FREE_SPACE);
     Click(Centre(Named("big.bin")), Qt::RightButton);
-    EXPECT_FALSE(menu.checked[9]);
+    EXPECT_FALSE(menu.checked[10]);
+
+    // A folder's tree has no free space to show: the item is grayed and not checked either.
+    frame->SendCommand(ID_SHOW_FREE_SPACE);
+    theApp.document->freeSpaceName = nullptr;
+    Click(Centre(Named("big.bin")), Qt::RightButton);
+    EXPECT_TRUE(menu.grayed[10]);
+    EXPECT_FALSE(menu.checked[10]);
 }
 
 // A chosen item reaches the application as its command, as if from the toolbar.

@@ -69,8 +69,8 @@ void CFolderView::ShowContextMenu(const Tile* tile, CPoint point) {
     AppendMenuEntry(&menu, ID_RESCAN_DRIVE, "&Rescan Drive", false, imported, false);
     AppendMenuEntry(&menu, ID_RESCAN_FOLDER, "Rescan &Folder", false, noRescanFolder, false);
     const bool noFreeSpace = GetTree() == nullptr || !GetTree()->HasFreeSpaceEntry();
-    AppendMenuEntry(&menu, ID_SHOW_FREE_SPACE, "&Show Free Space", showFreeSpace != 0, noFreeSpace,
-                    false);
+    AppendMenuEntry(&menu, ID_SHOW_FREE_SPACE, "&Show Free Space",
+                    showFreeSpace != 0 && !noFreeSpace, noFreeSpace, false);
     const bool noTree = GetTree() == nullptr || GetTree()->GetRoot() == nullptr;
     AppendMenuEntry(&menu, ID_SHOW_GROWTH, "Show &Growth", GetGrowthTree() != nullptr, noTree,
                     false);
