@@ -36,13 +36,15 @@ std::string GrowthTitle(const CGrowthTree* growth, const Tile* tile, const Folde
         title += kSeparator;
         title += (tile->flags & TILE_NEW) != 0 ? "new, " : "grown ";
         title += FormatSize(size, 0, false);
-        title += " " + SinceScanText(growth->olderTimeMs);
+        title += ' ';
+        title += SinceScanText(growth->olderTimeMs);
     } else if (shown != nullptr) {
         title = ShownPath(growth, FolderPath(growth, shown));
         title += kSeparator;
         title += "grown " + FormatSize(shown->TotalSize(), 0, false);
         title += ", freed " + FormatSize(growth->FreedBelow(shown), 0, false);
-        title += " " + SinceScanText(growth->olderTimeMs);
+        title += ' ';
+        title += SinceScanText(growth->olderTimeMs);
     }
     return title.empty() ? title : title + kSeparator;
 }
