@@ -16,6 +16,7 @@ CFolderTree::~CFolderTree() {
 
 void CFolderTree::Clear() {
     ++revision;
+    goneEntries.clear();
     delete root;
     root = nullptr;
     nameStore.Release();
@@ -38,6 +39,9 @@ bool CFolderTree::RemoveDeletedEntry(FolderNode* folder, std::uint32_t index) {
         return false;
     ++revision;
     const std::uint64_t size = folder->sizes[index];
+    if (folder->children[index] != nullptr)
+        ForgetGoneEntries(folder->children[index]);
+    ++goneEntries[folder];
     if (FolderNode* child = folder->TakeChild(index)) {
         delete child;
         folder->foldersSize -= size;
@@ -56,6 +60,29 @@ bool CFolderTree::RemoveDeletedEntry(FolderNode* folder, std::uint32_t index) {
     if (freeSpaceName == nullptr)
         totalBytes = root->TotalSize();
     return true;
+}
+
+std::uint32_t CFolderTree::GoneEntries(const FolderNode* folder) const {
+    auto found = goneEntries.find(folder);
+    return found != goneEntries.end() ? found->second : 0;
+}
+
+void CFolderTree::ForgetGoneEntries(const FolderNode* folder) {
+    if (goneEntries.empty())
+        return;
+    if (folder == nullptr) {
+        goneEntries.clear();
+        return;
+    }
+    std::vector<const FolderNode*> pending{folder};
+    while (!pending.empty()) {
+        const FolderNode* node = pending.back();
+        pending.pop_back();
+        goneEntries.erase(node);
+        for (std::uint32_t i = 0; i < node->count; ++i)
+            if (node->children[i] != nullptr)
+                pending.push_back(node->children[i]);
+    }
 }
 
 void SetNameArena(FolderNode* root, NameArena* arena) {
@@ -88,6 +115,7 @@ void CFolderTree::SwapTree(CFolderTree& other) {
     std::swap(freeSpaceName, other.freeSpaceName);
     std::swap(nameRule, other.nameRule);
     std::swap(scanFileName, other.scanFileName);
+    goneEntries.swap(other.goneEntries);
     nameStore.Swap(other.nameStore);
     SetNameArena(root, &nameStore);
     SetNameArena(other.root, &other.nameStore);
@@ -95,6 +123,7 @@ void CFolderTree::SwapTree(CFolderTree& other) {
 
 void CFolderTree::NotifyChanging(FolderNode* folder) {
     ++revision;
+    ForgetGoneEntries(folder);
     POSITION pos = GetFirstViewPosition();
     while (pos != nullptr)
         if (auto* listener = dynamic_cast<CTreeListener*>(GetNextView(pos)))

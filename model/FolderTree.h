@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 class CFolderDialog;
 class CScanObserver;
@@ -39,6 +40,10 @@ public:
     // has its total, `totalBytes`, follow. False (nothing changed) for no such entry and for
     // the free-space entry.
     bool RemoveDeletedEntry(FolderNode* folder, std::uint32_t index);
+    // How many entries of `folder` are deleted ones that RemoveDeletedEntry left in place at
+    // size 0: they are neither a file nor a folder any more, for whoever counts them.
+    std::uint32_t GoneEntries(const FolderNode* folder) const;
+    bool HasGoneEntries() const { return !goneEntries.empty(); }
 
     // Scans the drive at `path` into a new tree under the progress dialog, owned by `parent`
     // (may be null). With `addFreeSpace` (a drive's root) the root gets the free-space entry and
@@ -136,6 +141,11 @@ public:
     std::string scanFileName;
 
 private:
+    // Forgets the deleted entries of `folder` and of every folder below it (null: all), whose
+    // records are about to be replaced or destroyed.
+    void ForgetGoneEntries(const FolderNode* folder);
+    // GoneEntries per folder record; empty until a delete.
+    std::unordered_map<const FolderNode*, std::uint32_t> goneEntries;
     // Walks the folder at `path` (on one thread or several, as its disk is best read) into a
     // new record whose names are in this tree's arena, counting into `state` and adding to
     // scannedBytes; null (scannedBytes as before) when cancelled.

@@ -566,6 +566,22 @@ TEST_F(Navigation, StatusBarNamesWhatThePointerIsOn) {
     view->ZoomIn(Named("docs"));
     EXPECT_EQ(status.GetText(),
               "/data/docs/  -  " + FormatSize(90000, 90000, false) + "  -  3 files, 1 folder");
+
+    // A deleted folder stays as an entry of size 0 without its record: no file is counted for
+    // it, nor for a deleted file.
+    FolderNode* docs = view->shownFolder;
+    const std::pair<const char*, std::string> deletes[] = {
+        {"deep", FormatSize(30000, 30000, false) + "  -  1 file, 0 folders"},
+        {"report.txt", FormatSize(0, 0, false) + "  -  0 files, 0 folders"},
+    };
+    for (const auto& [name, text] : deletes) {
+        std::uint32_t index = 0;
+        while (index < docs->count && std::string(docs->names[index]) != name)
+            ++index;
+        ASSERT_TRUE(theApp.document->RemoveDeletedEntry(docs, index)) << name;
+        view->OnUpdate(view->GetDocument());
+        EXPECT_EQ(status.GetText(), "/data/docs/  -  " + text) << name;
+    }
 }
 
 // The outlines reach the screen one by one over the old picture, which is whole again at the

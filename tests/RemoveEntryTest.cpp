@@ -59,6 +59,29 @@ TEST(RemoveDeletedEntry, FileInAFolderBelowTheRoot) {
     EXPECT_EQ(f.tree.totalBytes, 1012550u); // a drive's capacity
 }
 
+// The deleted entries are known per folder until the folder's records are replaced: a rescan
+// of the folder (or of one above it) or a new tree forgets them.
+TEST(RemoveDeletedEntry, GoneEntriesPerFolderUntilTheRecordsChange) {
+    Tree f;
+    EXPECT_FALSE(f.tree.HasGoneEntries());
+    ASSERT_TRUE(f.tree.RemoveDeletedEntry(f.t, 0)); // c
+    ASSERT_TRUE(f.tree.RemoveDeletedEntry(f.x, 2)); // d
+    ASSERT_TRUE(f.tree.RemoveDeletedEntry(f.tree.root, 1)); // r
+    EXPECT_EQ(f.tree.GoneEntries(f.t), 1u);
+    EXPECT_EQ(f.tree.GoneEntries(f.x), 1u);
+    EXPECT_EQ(f.tree.GoneEntries(f.s), 0u);
+    f.tree.NotifyChanging(f.x); // X and T below it are read again
+    EXPECT_EQ(f.tree.GoneEntries(f.t), 0u);
+    EXPECT_EQ(f.tree.GoneEntries(f.x), 0u);
+    EXPECT_EQ(f.tree.GoneEntries(f.tree.root), 1u);
+    // Deleting a folder forgets what was deleted inside it.
+    ASSERT_TRUE(f.tree.RemoveDeletedEntry(f.s, 0)); // b
+    ASSERT_TRUE(f.tree.RemoveDeletedEntry(f.x, 1)); // S
+    EXPECT_EQ(f.tree.GoneEntries(f.x), 1u);
+    f.tree.NotifyChanging(nullptr);
+    EXPECT_FALSE(f.tree.HasGoneEntries());
+}
+
 // A folder's shares and title are of its own total, which a delete makes smaller.
 TEST(RemoveDeletedEntry, TotalOfAFolderFollows) {
     Tree f;

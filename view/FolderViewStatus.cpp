@@ -58,6 +58,10 @@ CFolderView::Counts CFolderView::CountsOf(const FolderNode* folder) {
             continue;
         }
         Counts counts = top.counts;
+        // A deleted entry stays in its folder at size 0, with no record even where it was a
+        // folder: it is no file to count.
+        if (tree != nullptr && tree->HasGoneEntries())
+            counts.files -= tree->GoneEntries(top.node);
         // Only the root may hold the made-up free-space entry.
         if (tree != nullptr && top.node == tree->root && tree->HasFreeSpaceEntry())
             --counts.files;
