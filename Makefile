@@ -26,7 +26,9 @@ run: release
 	./build/release/quiltmapper
 
 # A hung test fails after five minutes instead of holding the run; finding no test is a failure.
-test: debug tsan
+# The release build is made too: the optimizer finds warnings (and so -Werror failures) that the
+# debug build does not.
+test: debug tsan release
 	cd build/debug && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --no-tests=error \
 	  --timeout 300 -j $(JOBS)
 	cd build/tsan && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest \
