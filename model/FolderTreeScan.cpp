@@ -51,6 +51,20 @@ void HoldFinalState() {
         WaitAndPumpMessages(kHoldMs - elapsed);
     }
 }
+
+// The end of a scan that went through: the final numbers stay on the dialog for a second, the
+// owner comes back to the top (not when its window has gone meanwhile: the user closed the main
+// window) and the dialog closes.
+void CloseAfterScan(CFolderTree* tree, CFolderDialog* dialog, CWnd* parent) {
+    if (dialog != nullptr && dialog->IsWindow())
+        dialog->ShowFinal(tree);
+    if (dialog != nullptr)
+        HoldFinalState();
+    if (parent != nullptr && (dialog == nullptr || dialog->GetOwner() != nullptr))
+        parent->BringWindowToTop();
+    if (dialog != nullptr)
+        dialog->DestroyWindow();
+}
 } // namespace
 
 std::string FreeSpaceName(std::uint64_t freeBytes, std::uint64_t totalBytes) {
@@ -93,15 +107,7 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
             dialog->DestroyWindow();
         return false;
     }
-    if (dialog != nullptr && dialog->IsWindow())
-        dialog->ShowFinal(this);
-    if (dialog != nullptr)
-        HoldFinalState();
-    // Not when the owner's window has gone meanwhile (the user closed the main window).
-    if (parent != nullptr && (dialog == nullptr || dialog->GetOwner() != nullptr))
-        parent->BringWindowToTop();
-    if (dialog != nullptr)
-        dialog->DestroyWindow();
+    CloseAfterScan(this, dialog, parent);
     return true;
 }
 
@@ -250,14 +256,7 @@ bool CFolderTree::RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* 
     NotifyChanging(folder);
     Graft(folder, fresh, state);
     NotifyChanged(folder);
-    if (dialog != nullptr && dialog->IsWindow())
-        dialog->ShowFinal(this);
-    if (dialog != nullptr)
-        HoldFinalState();
-    if (parent != nullptr && (dialog == nullptr || dialog->GetOwner() != nullptr))
-        parent->BringWindowToTop();
-    if (dialog != nullptr)
-        dialog->DestroyWindow();
+    CloseAfterScan(this, dialog, parent);
     return true;
 }
 
