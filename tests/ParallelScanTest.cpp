@@ -269,6 +269,16 @@ struct WatchingObserver : CScanObserver {
     std::atomic<bool> cancelPassedOn{false};
 };
 
+// A parallel walk of `dir` with two workers into a record of its own, let go at once: what the
+// walk counted stays in `state`.
+bool WalkWithTwoWorkers(const std::string& dir, CScanObserver* observer, WalkState& state) {
+    CFolderTree tree;
+    FolderNode root;
+    root.nameArena = &tree.nameStore;
+    CParallelScan scan(&tree, 2, 0, false);
+    return scan.Run(&root, dir.c_str(), observer, state);
+}
+
 // A large folder's listing is cut into pieces that the workers size; a Cancel that comes once
 // the whole listing is read, before its pieces are sized, stops the sizing: not every file is
 // counted.
@@ -298,12 +308,8 @@ TEST(ParallelScan, CancelStopsTheSizingOfAFoldersPieces) {
         while (!observer.cancelPassedOn.load())
             std::this_thread::yield();
     });
-    CFolderTree tree;
-    FolderNode root;
-    root.nameArena = &tree.nameStore;
     WalkState state;
-    CParallelScan scan(&tree, 2, 0, false);
-    EXPECT_FALSE(scan.Run(&root, f.dir.c_str(), &observer, state));
+    EXPECT_FALSE(WalkWithTwoWorkers(f.dir, &observer, state));
     CScanMonitor::SetHookForTesting({});
     ASSERT_GE(tasks.load(), 3) << "the folder was read in one piece: nothing was cut";
     EXPECT_LT(state.filesFound, static_cast<std::uint64_t>(kFiles));
@@ -328,12 +334,8 @@ TEST(ParallelScan, ShownPathIsAFolderFromTheRootDown) {
         while (observer.reports.load() < seen + 2)
             std::this_thread::yield();
     });
-    CFolderTree tree;
-    FolderNode root;
-    root.nameArena = &tree.nameStore;
     WalkState state;
-    CParallelScan scan(&tree, 2, 0, false);
-    EXPECT_TRUE(scan.Run(&root, f.dir.c_str(), &observer, state));
+    EXPECT_TRUE(WalkWithTwoWorkers(f.dir, &observer, state));
     CScanMonitor::SetHookForTesting({});
     bool deepest = false;
     for (const std::string& path : observer.paths) {
@@ -343,19 +345,6 @@ TEST(ParallelScan, ShownPathIsAFolderFromTheRootDown) {
     }
     EXPECT_TRUE(deepest) << observer.paths.size() << " paths; " << deep << "/ not among them";
 }
-
-// A dialog that presses Cancel at its second update, once the walk is under way.
-struct CancelDuringWalk : CFolderDialog {
-    void Update(CFolderTree* tree) override {
-        if (++updates == 2) {
-            cancelled = 1;
-            pressed.store(true);
-        }
-        CFolderDialog::Update(tree);
-    }
-    int updates = 0;
-    std::atomic<bool> pressed{false};
-};
 
 TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
     Fixture f;
@@ -369,7 +358,7 @@ TEST(ParallelScan, CancelInTheMiddleLeavesNoThreadAndNoTree) {
     FastClock clock;
     CFolderTree tree;
     const int foldersBefore = OpenFolderDescriptors();
-    CancelDuringWalk dialog;
+    CancelAtSecondUpdate dialog;
     // The second task waits for the Cancel, so the walk is still going when it comes.
     std::atomic<int> tasks{0};
     CScanMonitor::SetHookForTesting([&] {

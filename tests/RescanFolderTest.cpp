@@ -126,19 +126,6 @@ TEST(RescanFolder, RootOfADriveKeepsOneFreeSpaceEntry) {
     EXPECT_EQ(tree.scannedBytes, tree.root->TotalSize());
 }
 
-// A progress dialog that presses Cancel at its second update.
-struct CancelAtSecondUpdate : CFolderDialog {
-    void Update(CFolderTree* tree) override {
-        if (++updates == 2) {
-            cancelled = 1;
-            pressed.store(true);
-        }
-        CFolderDialog::Update(tree);
-    }
-    int updates = 0;
-    std::atomic<bool> pressed{false};
-};
-
 TEST(RescanFolder, CancelKeepsTheOldSubtree) {
     for (const char* threads : {"1", "4"}) {
         SCOPED_TRACE(threads);

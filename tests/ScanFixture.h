@@ -3,9 +3,11 @@
 // forked child (to drop privileges or to mount in a namespace of its own).
 #pragma once
 
+#include "model/FolderDialog.h"
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -85,6 +87,19 @@ class FastClock {
 public:
     FastClock();
     ~FastClock();
+};
+
+// A progress dialog that presses Cancel at its second update, once the walk is under way.
+struct CancelAtSecondUpdate : CFolderDialog {
+    void Update(CFolderTree* tree) override {
+        if (++updates == 2) {
+            cancelled = 1;
+            pressed.store(true);
+        }
+        CFolderDialog::Update(tree);
+    }
+    int updates = 0;
+    std::atomic<bool> pressed{false};
 };
 
 } // namespace scantest
