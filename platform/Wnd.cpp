@@ -187,8 +187,28 @@ void WndImpl::EnsureBuffer() {
     backBuffer = QImage(size.expandedTo(QSize(1, 1)) * scale, QImage::Format_RGB32);
     backBuffer.setDevicePixelRatio(scale);
     backBuffer.fill(Qt::white);
+    bufferSize = size;
+    bufferScale = scale;
     for (DCImpl* dc : drawing)
         dc->Begin(&backBuffer, &openDCs);
+    invalid = QRegion(QRect(QPoint(0, 0), size));
+    eraseNeeded = true;
+}
+
+void WndImpl::FollowSize() {
+    if (!canvas)
+        return;
+    if (!openDCs.empty()) {
+        EnsureBuffer();
+        return;
+    }
+    const QSize size = widget->size();
+    const int scale = std::max(1, qRound(widget->devicePixelRatioF()));
+    if (size == bufferSize && scale == bufferScale)
+        return;
+    backBuffer = QImage();
+    bufferSize = size;
+    bufferScale = scale;
     invalid = QRegion(QRect(QPoint(0, 0), size));
     eraseNeeded = true;
 }
@@ -267,7 +287,7 @@ void QmCanvas::resizeEvent(QResizeEvent*) {
     if (impl == nullptr)
         return;
     WndDispatchGuard guard;
-    impl->EnsureBuffer();
+    impl->FollowSize();
     impl->wnd->SyncGeometry();
 }
 
@@ -436,7 +456,7 @@ bool CWnd::AttachImpl(WndImpl* impl, const CREATESTRUCT& cs) {
         SetWindowText(cs.lpszName);
     if (cs.style & WS_DISABLED)
         w->setEnabled(false);
-    impl->EnsureBuffer();
+    impl->FollowSize();
     QPoint pos = w->pos();
     m_lastRect = CRect(pos.x(), pos.y(), pos.x() + w->width(), pos.y() + w->height());
 
@@ -549,7 +569,7 @@ void CWnd::SyncGeometry() {
         wp.flags |= SWP_NOMOVE;
     m_lastRect = now;
     if (m_impl->canvas)
-        m_impl->EnsureBuffer();
+        m_impl->FollowSize();
     OnWindowPosChanged(&wp);
 }
 
@@ -753,7 +773,7 @@ void CWnd::Invalidate(bool erase) {
 void CWnd::InvalidateRect(const CRect* rect, bool erase) {
     if (m_impl == nullptr || !m_impl->canvas)
         return;
-    m_impl->EnsureBuffer();
+    m_impl->FollowSize();
     QRect r = rect != nullptr ? ToQRect(*rect) : QRect(QPoint(0, 0), m_impl->widget->size());
     m_impl->invalid += r;
     m_impl->eraseNeeded = m_impl->eraseNeeded || erase;

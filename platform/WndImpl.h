@@ -39,6 +39,10 @@ struct WndImpl {
     QWidget* widget = nullptr; // owned; deleted in DestroyWindow
     bool canvas = false;       // the window draws itself into `backBuffer`
     QImage backBuffer;
+    // The client size (in the window's units) and density the buffer is for; the buffer itself
+    // is made when something is first drawn at that size.
+    QSize bufferSize;
+    int bufferScale = 0;
     QRegion invalid; // waits for OnPaint
     bool eraseNeeded = false;
     bool showingOnly = false; // inside Show: the paint event only copies the buffer
@@ -52,6 +56,10 @@ struct WndImpl {
 
     // Makes the back buffer match the client size; a size change invalidates everything.
     void EnsureBuffer();
+    // Follows a change of the client size: everything is invalid and the old buffer goes, the
+    // new one is made by the next drawing (a window sized a few times before its first paint
+    // fills one buffer, not one per size). DCs drawing now get the new buffer at once.
+    void FollowSize();
     // Shows a part of the back buffer on screen at once.
     void Flush(const QRect& r);
     // The same, showing the buffer as it is: a paint that is due does not run first.

@@ -735,4 +735,28 @@ TEST(WndPaint, PaintDrawsOnlyTheInvalidArea) {
     }
 }
 
+// A window sized again before anything is drawn has the whole of its new size to paint, and
+// its paint fills all of it; a move alone leaves what is painted as it is.
+TEST(WndPaint, SizeBeforeTheFirstPaintLeavesAllOfTheNewSizeToPaint) {
+    TopLevel parent;
+    ASSERT_TRUE(parent.Make());
+    Painter w;
+    ASSERT_TRUE(w.Make(&parent, 0, CRect(0, 0, 8, 6)));
+    w.SetWindowPos(nullptr, 0, 0, 5, 3, SWP_NOZORDER | SWP_NOMOVE);
+    w.SetWindowPos(nullptr, 0, 0, 6, 4, SWP_NOZORDER | SWP_NOMOVE);
+    CRect update;
+    EXPECT_TRUE(w.GetUpdateRect(&update));
+    EXPECT_EQ(update, CRect(0, 0, 6, 4));
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 1);
+    const std::vector<std::string> red(4, "######");
+    EXPECT_EQ(Picture(w.Impl()->backBuffer, CRect(0, 0, 6, 4), kRed), red);
+
+    w.SetWindowPos(nullptr, 3, 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, 1);
+    EXPECT_EQ(Picture(w.Impl()->backBuffer, CRect(0, 0, 6, 4), kRed), red);
+}
+
 } // namespace
