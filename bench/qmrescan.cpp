@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     for (int r = 0; r < rounds; ++r) {
         CFolderTree tree;
         auto start = std::chrono::steady_clock::now();
-        if (!tree.Open(argv[1], true, nullptr, nullptr) || tree.root == nullptr) {
+        if (!tree.Scan(argv[1], true, nullptr) || tree.root == nullptr) {
             std::fprintf(stderr, "qmrescan: scan of %s failed\n", argv[1]);
             return 1;
         }
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         }
         entries = EntriesBelow(folder);
         start = std::chrono::steady_clock::now();
-        if (!tree.RescanFolder(folder, nullptr, nullptr)) {
+        if (!tree.Rescan(folder, nullptr)) {
             std::fprintf(stderr, "qmrescan: rescan failed\n");
             return 1;
         }

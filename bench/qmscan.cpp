@@ -1,5 +1,6 @@
-// The program's own scan without a window, for the scan benchmark: the same CFolderTree::Open
-// the open-drive command runs, with no progress dialog and no parent window.
+// The program's own scan without a window, for the scan benchmark: the scan the open-drive
+// command runs (CFolderTree::Open without a progress dialog and a parent window is this Scan),
+// linked without the window system.
 //
 //   qmscan DIR      prints the entries found, the bytes recorded, the most threads the scan
 //                   walked with at once (QM_SCAN_THREADS sets them) and the peak memory
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     // Left to the end of the process, as the other walkers leave theirs: the figures are those of
     // the scan.
     CFolderTree& tree = *new CFolderTree;
-    if (!tree.Open(argv[1], true, nullptr, nullptr) || tree.root == nullptr) {
+    if (!tree.Scan(argv[1], true, nullptr) || tree.root == nullptr) {
         std::fprintf(stderr, "qmscan: scan of %s failed\n", argv[1]);
         return 1;
     }
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(tree.fileCount),
                 static_cast<unsigned long long>(tree.folderCount),
                 static_cast<unsigned long long>(tree.root->TotalSize() - tree.freeBytes),
-                static_cast<unsigned long long>(tree.nameStore.Reserved()),
-                tree.scanThreads, usage.ru_maxrss);
+                static_cast<unsigned long long>(tree.nameStore.Reserved()), tree.scanThreads,
+                usage.ru_maxrss);
     return 0;
 }

@@ -8,6 +8,14 @@
 
 QM_IMPLEMENT_DYNAMIC(CFolderTree, CFreeDoc, 0xFFFF)
 
+namespace {
+// The view as a listener of the tree, if it is one. Cast from the command target, whose type
+// information is the layer's own: the scan, which tells the views, then needs no window code.
+CTreeListener* AsListener(CFreeView* view) {
+    return dynamic_cast<CTreeListener*>(static_cast<CCmdTarget*>(view));
+}
+} // namespace
+
 CFolderTree::CFolderTree() = default;
 
 CFolderTree::~CFolderTree() {
@@ -126,7 +134,7 @@ void CFolderTree::NotifyChanging(FolderNode* folder) {
     ForgetGoneEntries(folder);
     POSITION pos = GetFirstViewPosition();
     while (pos != nullptr)
-        if (auto* listener = dynamic_cast<CTreeListener*>(GetNextView(pos)))
+        if (auto* listener = AsListener(GetNextView(pos)))
             listener->OnSubtreeChanging(this, folder);
 }
 
@@ -134,7 +142,7 @@ void CFolderTree::NotifyChanged(FolderNode* folder) {
     ++revision;
     POSITION pos = GetFirstViewPosition();
     while (pos != nullptr)
-        if (auto* listener = dynamic_cast<CTreeListener*>(GetNextView(pos)))
+        if (auto* listener = AsListener(GetNextView(pos)))
             listener->OnSubtreeChanged(this, folder);
 }
 

@@ -71,6 +71,8 @@ public:
     // after. False with the tree unchanged when the scan was cancelled, when it failed (then
     // `scanError` says why) and for an imported tree.
     bool RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* dialog);
+    // The same rescan told to `observer` (may be null), without a window of its own.
+    bool Rescan(FolderNode* folder, CScanObserver* observer);
     // The path of `folder` on the disk: rootPath and the names below the root, ending in "/".
     std::string PathOf(const FolderNode* folder) const;
     // Puts the tree of `other` in this one's place (SwapTree), telling the views before and
@@ -141,6 +143,8 @@ public:
     std::string scanFileName;
 
 private:
+    // Whether `folder` is a record of this tree, scanned here (not imported).
+    bool ScannedHere(const FolderNode* folder) const;
     // Forgets the deleted entries of `folder` and of every folder below it (null: all), whose
     // records are about to be replaced or destroyed.
     void ForgetGoneEntries(const FolderNode* folder);

@@ -1,15 +1,13 @@
 // The drive scan: reads the volume's sizes, walks every folder below the scanned path into
-// FolderNode records, and adds the free-space entry, under the progress dialog.
-#include "model/FolderDialog.h"
+// FolderNode records, and adds the free-space entry; without any window (the progress dialog's
+// part is in FolderTreeProgress.cpp).
 #include "model/FolderNode.h"
 #include "model/FolderTree.h"
 #include "model/ParallelScan.h"
 #include "model/SerialScan.h"
-#include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ScanThreads.h"
 #include "platform/Volume.h"
-#include "platform/Wnd.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,8 +16,6 @@
 #include <vector>
 
 namespace {
-constexpr std::uint32_t kHoldMs = 1000;
-
 // Whether `folder` can still be entered from the root at `rootPath` as a scan enters it: each
 // name on the way a real folder (no link) on the root's file system.
 bool Reachable(const std::string& rootPath, const FolderNode* folder) {
@@ -39,32 +35,6 @@ bool Reachable(const std::string& rootPath, const FolderNode* folder) {
 }
 const char kDescriptorShortage[] = "a folder could not be opened: the process may not open "
                                    "enough files (raise its open-file limit)";
-
-// Keeps the dialog on screen with the final numbers for a second, however short the scan was,
-// waiting for events in between.
-void HoldFinalState() {
-    std::uint32_t start = GetTickCount();
-    for (;;) {
-        std::uint32_t elapsed = GetTickCount() - start;
-        if (elapsed >= kHoldMs)
-            break;
-        WaitAndPumpMessages(kHoldMs - elapsed);
-    }
-}
-
-// The end of a scan that went through: the final numbers stay on the dialog for a second, the
-// owner comes back to the top (not when its window has gone meanwhile: the user closed the main
-// window) and the dialog closes.
-void CloseAfterScan(CFolderTree* tree, CFolderDialog* dialog, CWnd* parent) {
-    if (dialog != nullptr && dialog->IsWindow())
-        dialog->ShowFinal(tree);
-    if (dialog != nullptr)
-        HoldFinalState();
-    if (parent != nullptr && (dialog == nullptr || dialog->GetOwner() != nullptr))
-        parent->BringWindowToTop();
-    if (dialog != nullptr)
-        dialog->DestroyWindow();
-}
 } // namespace
 
 std::string FreeSpaceName(std::uint64_t freeBytes, std::uint64_t totalBytes) {
@@ -87,28 +57,6 @@ void CFolderTree::ReadVolumeSizes(const std::string& path) {
     totalBytes = sizes.totalBytes;
     freeBytes = sizes.freeBytes;
     usedBytes = totalBytes > freeBytes ? totalBytes - freeBytes : 0;
-}
-
-bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent) {
-    CFolderDialog dialog;
-    return Open(path, addFreeSpace, parent, &dialog);
-}
-
-bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
-                       CFolderDialog* dialog) {
-    if (path.empty())
-        return Scan(path, addFreeSpace, nullptr);
-    if (dialog != nullptr) {
-        dialog->CreateModeless(parent);
-        dialog->Reset();
-    }
-    if (!Scan(path, addFreeSpace, dialog)) {
-        if (dialog != nullptr)
-            dialog->DestroyWindow();
-        return false;
-    }
-    CloseAfterScan(this, dialog, parent);
-    return true;
 }
 
 FolderNode* CFolderTree::WalkInto(const std::string& path, CScanObserver* observer,
@@ -219,23 +167,23 @@ std::string CFolderTree::PathOf(const FolderNode* folder) const {
     return path;
 }
 
-bool CFolderTree::RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* dialog) {
+bool CFolderTree::ScannedHere(const FolderNode* folder) const {
     if (folder == nullptr || root == nullptr || IsImported())
         return false;
     const FolderNode* top = folder;
     while (top->parent != nullptr)
         top = top->parent;
-    if (top != root)
+    return top == root;
+}
+
+bool CFolderTree::Rescan(FolderNode* folder, CScanObserver* observer) {
+    if (!ScannedHere(folder))
         return false;
     // A folder that can no longer be entered (gone, unreadable, a link or a mount now) is what
     // its parent lists now: the parent is read instead, as a full scan would read it.
     while (folder->parent != nullptr && !Reachable(PathOf(root), folder))
         folder = folder->parent;
     const std::string path = PathOf(folder);
-    if (dialog != nullptr) {
-        dialog->CreateModeless(parent);
-        dialog->Reset();
-    }
     scanError.clear();
     // The dialog's bar: the bytes found against the folder's total of the last scan.
     const std::uint64_t scannedBefore = scannedBytes;
@@ -243,20 +191,17 @@ bool CFolderTree::RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* 
     scannedBytes = 0;
     usedBytes = folder->TotalSize();
     WalkState state;
-    FolderNode* fresh = WalkInto(path, dialog, state);
+    FolderNode* fresh = WalkInto(path, observer, state);
     scannedBytes = scannedBefore;
     usedBytes = usedBefore;
     if (fresh == nullptr) {
         if (state.outOfDescriptors)
             scanError = kDescriptorShortage;
-        if (dialog != nullptr)
-            dialog->DestroyWindow();
         return false;
     }
     NotifyChanging(folder);
     Graft(folder, fresh, state);
     NotifyChanged(folder);
-    CloseAfterScan(this, dialog, parent);
     return true;
 }
 

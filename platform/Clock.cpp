@@ -1,8 +1,6 @@
 #include "platform/Clock.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +13,7 @@ std::function<void(std::uint32_t)>& SleepStandIn() {
     static std::function<void(std::uint32_t)> sleep;
     return sleep;
 }
+std::atomic<const MessagePump*> g_pump{nullptr};
 } // namespace
 
 std::uint32_t GetTickCount() {
@@ -46,20 +45,18 @@ void SetSleepForTesting(std::function<void(std::uint32_t)> sleep) {
     SleepStandIn() = std::move(sleep);
 }
 
+void SetMessagePump(const MessagePump* pump) {
+    g_pump.store(pump);
+}
+
 void PumpMessages() {
-    if (QCoreApplication::instance() == nullptr)
-        return;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (const MessagePump* pump = g_pump.load())
+        pump->pump();
 }
 
 void WaitAndPumpMessages(std::uint32_t milliseconds) {
-    if (QCoreApplication::instance() == nullptr) {
+    if (const MessagePump* pump = g_pump.load())
+        pump->wait(milliseconds);
+    else
         Sleep(milliseconds);
-        return;
-    }
-    // processEvents(flags, ms) does not wait in this Qt; a local loop with a timer does.
-    QEventLoop loop;
-    QTimer::singleShot(static_cast<int>(milliseconds), &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::AllEvents);
 }

@@ -20,3 +20,13 @@ void SetSleepForTesting(std::function<void(std::uint32_t)> sleep);
 void PumpMessages();
 // Waits up to `milliseconds` for events (without spinning the processor) and runs them.
 void WaitAndPumpMessages(std::uint32_t milliseconds);
+
+// The window system's side of the two calls above, which the code that starts the window
+// system installs (platform/EventPump.h). Until then, and in a program without windows, the
+// pump does nothing and the wait only sleeps, so that the scan links no window system.
+struct MessagePump {
+    void (*pump)();
+    void (*wait)(std::uint32_t milliseconds);
+};
+// `pump` must outlive its use; null removes it.
+void SetMessagePump(const MessagePump* pump);

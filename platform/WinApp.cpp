@@ -1,5 +1,6 @@
 #include "platform/WinApp.h"
 
+#include "platform/EventPump.h"
 #include "platform/Wnd.h"
 
 #include <QApplication>
@@ -149,6 +150,7 @@ void CWinApp::PostQuitMessage(int code) {
 int AfxWinMain(int argc, char** argv) {
     WindowSystemStart start(argc > 0 && argv[0] != nullptr ? argv[0] : "quiltmapper");
     QApplication qtApp(start.Argc(), start.Argv());
+    InstallEventPump();
     std::string reason;
     if (!start.Opened(reason)) {
         std::fprintf(stderr, "%s: cannot open the display: %s\n", ProgramName(argc, argv).c_str(),

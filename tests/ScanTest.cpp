@@ -12,7 +12,11 @@
 #include "platform/Volume.h"
 #include "tests/ScanFixture.h"
 
+#include <QObject>
+#include <QTimer>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -521,6 +525,46 @@ TEST(Scan, CancelLeavesTheTreeEmpty) {
     EXPECT_TRUE(tree.Open(f.dir, true, nullptr));
     EXPECT_EQ(tree.fileCount, files);
     EXPECT_EQ(OpenFolderDescriptors(), descriptors);
+}
+
+// The window's events run while the walk goes on, with a dialog and without one, on one thread
+// and on several: here the walk waits at its first subfolder until an event posted to the
+// window's thread has run (a walk that waits in vain gives up after ten seconds).
+TEST(Scan, WindowEventsRunDuringTheWalk) {
+    Fixture f;
+    MakeFolder(f.Path("sub"));
+    MakeFile(f.Path("sub/file"), 4096);
+    for (const char* threads : {"1", "4"}) {
+        for (const bool withDialog : {true, false}) {
+            SCOPED_TRACE(std::string(threads) + (withDialog ? " threads, dialog" : " threads"));
+            ScanThreads count(threads);
+            FastClock clock;
+            std::atomic<bool> eventRan{false};
+            std::atomic<bool> waitedInVain{false};
+            std::atomic<int> folders{0};
+            CScanMonitor::SetHookForTesting([&] {
+                if (folders.fetch_add(1) != 1)
+                    return;
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!eventRan.load()) {
+                    if (std::chrono::steady_clock::now() > giveUp) {
+                        waitedInVain = true;
+                        return;
+                    }
+                    std::this_thread::yield();
+                }
+            });
+            QObject receiver; // takes the event away with it if it has not run
+            QTimer::singleShot(0, &receiver, [&] { eventRan = true; });
+            CFolderDialog dialog;
+            CFolderTree tree;
+            EXPECT_TRUE(tree.Open(f.dir, true, nullptr, withDialog ? &dialog : nullptr));
+            CScanMonitor::SetHookForTesting({});
+            EXPECT_TRUE(eventRan.load());
+            EXPECT_FALSE(waitedInVain.load());
+            EXPECT_EQ(tree.fileCount, 1u);
+        }
+    }
 }
 
 // A dialog that notes the tick count of the walk at each progress report.

@@ -2,6 +2,8 @@
 // runtime folders, so no test can touch the user's real settings, trash, scan history or
 // files, and one QApplication on the offscreen platform for the tests that create windows. The
 // folders go when the process ends.
+#include "platform/EventPump.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         QApplication app(argc, argv);
+        InstallEventPump();
         result = RUN_ALL_TESTS();
     }
     if (getpid() == owner)
