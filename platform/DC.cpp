@@ -1,6 +1,7 @@
 #include "platform/DC.h"
 
 #include "platform/DCImpl.h"
+#include "platform/FontSetup.h"
 #include "platform/Resources.h"
 #include "platform/WndImpl.h"
 
@@ -65,6 +66,7 @@ bool CFont::DeleteObject() {
 std::string CFont::GetResolvedFamily() const {
     if (!m_impl)
         return {};
+    WaitForFontSetup();
     return QFontInfo(m_impl->font).family().toStdString();
 }
 
@@ -285,8 +287,10 @@ constexpr std::size_t kMaxShapes = 8192;
 } // namespace
 
 const QFontMetrics& FontImpl::Metrics() {
-    if (!metrics)
+    if (!metrics) {
+        WaitForFontSetup();
         metrics.emplace(font);
+    }
     return *metrics;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Controls.h"
 #include "platform/DC.h"
+#include "platform/FontSetup.h"
 #include "platform/WinApp.h"
 #include "platform/WndImpl.h"
 #include "res/DialogTemplates.h"
@@ -53,6 +54,7 @@ CDialog::~CDialog() {
 CSize CDialog::GetDialogBaseUnits(int pointSize) {
     if (QApplication::instance() == nullptr)
         return CSize(6, 13);
+    WaitForFontSetup();
     QFontMetrics fm(DialogFont(pointSize));
     int alphabet = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     return CSize((alphabet / 26 + 1) / 2, fm.height());

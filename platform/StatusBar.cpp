@@ -1,5 +1,6 @@
 #include "platform/StatusBar.h"
 
+#include "platform/FontSetup.h"
 #include "platform/WndImpl.h"
 
 #include <QFontMetrics>
@@ -56,6 +57,7 @@ bool CStatusBar::Create(CWnd* parent, UINT id) {
     impl->widget = new QmStatusBarWidget(parent->Impl()->widget);
     CRect client;
     parent->GetClientRect(&client);
+    WaitForFontSetup();
     const int height = QFontMetrics(impl->widget->font()).height() + 2 * kMarginY + 2;
     CREATESTRUCT cs = ChildCreateStruct(
         "", WS_CHILD | WS_VISIBLE,
@@ -66,6 +68,7 @@ bool CStatusBar::Create(CWnd* parent, UINT id) {
 int CStatusBar::GetBarHeight() const {
     if (Impl() == nullptr)
         return 0;
+    WaitForFontSetup();
     return QFontMetrics(Impl()->widget->font()).height() + 2 * kMarginY + 2;
 }
 

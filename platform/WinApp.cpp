@@ -1,6 +1,7 @@
 #include "platform/WinApp.h"
 
 #include "platform/EventPump.h"
+#include "platform/FontSetup.h"
 #include "platform/Wnd.h"
 
 #include <QApplication>
@@ -148,6 +149,11 @@ void CWinApp::PostQuitMessage(int code) {
 }
 
 int AfxWinMain(int argc, char** argv) {
+    // Ready by the time the main window measures its first text, and joined before the end.
+    StartFontSetup();
+    struct FontSetupEnd {
+        ~FontSetupEnd() { WaitForFontSetup(); }
+    } fontSetupEnd;
     WindowSystemStart start(argc > 0 && argv[0] != nullptr ? argv[0] : "quiltmapper");
     QApplication qtApp(start.Argc(), start.Argv());
     InstallEventPump();

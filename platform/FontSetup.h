@@ -1,0 +1,16 @@
+// The desktop's font configuration, read on another core while the program starts.
+//
+// Reading it (some sixty configuration files and the font caches) is a good part of the time to
+// the first painted window, and nothing before the first text is measured needs it. The window
+// system's start and the first windows are made meanwhile.
+#pragma once
+
+// Begins reading the font configuration on a thread of its own, kept off the core the caller
+// runs on (a new thread otherwise waits for the busy starting thread's core). Nothing happens
+// on a single core, where no font library is loaded, or when it has begun already.
+void StartFontSetup();
+
+// Waits until what StartFontSetup began has ended; at once when nothing is under way. Whatever
+// measures or draws text first calls it: reading the configuration there as well while the
+// thread is at it would do the work twice.
+void WaitForFontSetup();
