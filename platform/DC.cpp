@@ -179,7 +179,31 @@ void DCImpl::Begin(QImage* image, std::vector<DCImpl*>* dcs) {
     ApplyClip();
 }
 
+void DCImpl::BeginPending(WndImpl* w) {
+    End();
+    window = w;
+    surfacePending = true;
+    surfaceDCs = &w->openDCs;
+    w->openDCs.push_back(this);
+}
+
+bool DCImpl::Drawable() {
+    if (surfacePending && window != nullptr) {
+        // The window's new buffer takes every DC open on it, this one too; what was invalid
+        // and whether it is to be erased stay as this paint found them.
+        WndImpl* w = window;
+        const QRegion invalid = w->invalid;
+        const bool erase = w->eraseNeeded;
+        w->EnsureBuffer();
+        w->invalid = invalid;
+        w->eraseNeeded = erase;
+    }
+    surfacePending = false;
+    return painter != nullptr;
+}
+
 void DCImpl::End() {
+    surfacePending = false;
     if (painter)
         painter->end();
     painter.reset();
@@ -250,7 +274,7 @@ void FillPixels(QImage& image, QRect r, QRgb pixel, bool invert) {
 
 // Every surface of the layer (back buffers, bitmaps) is a 32-bit RGB image.
 void DCImpl::Fill(const QRect& r, COLORREF color, bool invert) {
-    if (!painter || r.isEmpty())
+    if (r.isEmpty() || !Drawable())
         return;
     const QRgb pixel = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
     switch (clipKind) {
@@ -429,7 +453,7 @@ void CDC::InvertRect(const CRect* rect) {
 }
 
 bool CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
-    if (!m_impl->painter)
+    if (!m_impl->Drawable())
         return false;
     QRect r(x, y, width, height);
     switch (rop) {
@@ -460,7 +484,7 @@ CPoint CDC::MoveTo(int x, int y) {
 bool CDC::LineTo(int x, int y) {
     CPoint from = m_impl->position;
     m_impl->position = CPoint(x, y);
-    if (!m_impl->painter)
+    if (!m_impl->Drawable())
         return false;
     const bool invert = m_impl->rop2 == R2_NOT;
     const QRect before = m_impl->dirty;
@@ -509,7 +533,10 @@ int CDC::SetROP2(int mode) {
 }
 
 bool CDC::BitBlt(int x, int y, int width, int height, CDC* src, int srcX, int srcY, DWORD rop) {
-    if (!m_impl->painter || src == nullptr || src->m_impl->target == nullptr)
+    if (src == nullptr)
+        return false;
+    src->m_impl->Drawable(); // a paint DC's pending buffer is made to be read
+    if (!m_impl->Drawable() || src->m_impl->target == nullptr)
         return false;
     if (rop != SRCCOPY)
         return PatBlt(x, y, width, height, rop);
@@ -557,7 +584,7 @@ UINT CDC::SetTextAlign(UINT align) {
 
 bool CDC::TextOut(int x, int y, const std::string& text) {
     DCImpl& dc = *m_impl;
-    if (!dc.painter)
+    if (!dc.Drawable())
         return false;
     FontImpl& font = dc.CurrentFont();
     const QFontMetrics& fm = font.Metrics();
@@ -585,7 +612,7 @@ CSize CDC::GetTextExtent(const std::string& text) {
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {
-    if (m_impl->target == nullptr || !m_impl->Bounds().contains(x, y))
+    if (!m_impl->Drawable() || !m_impl->Bounds().contains(x, y))
         return 0xFFFFFFFF;
     const int s = m_impl->scale;
     return FromQColor(QColor(m_impl->target->pixel(x * s, y * s)));
@@ -602,11 +629,13 @@ CPaintDC::CPaintDC(CWnd* wnd) {
     WndImpl* w = wnd != nullptr ? wnd->Impl() : nullptr;
     if (w == nullptr || !w->canvas)
         return;
-    w->EnsureBuffer();
     m_impl->hasBaseClip = true;
     m_impl->baseClip = w->invalid;
     m_impl->window = w;
-    m_impl->Begin(&w->backBuffer, &w->openDCs);
+    if (w->backBuffer.isNull())
+        m_impl->BeginPending(w);
+    else
+        m_impl->Begin(&w->backBuffer, &w->openDCs);
     if (w->eraseNeeded) {
         w->eraseNeeded = false;
         wnd->OnEraseBkgnd(this);

@@ -86,11 +86,18 @@ struct DCImpl {
     UINT textAlign = 0;
     CPoint position;
     WndImpl* window = nullptr; // the window of a paint or window DC, null once it is gone
+    // A paint DC on a window without a back buffer yet: the buffer is made by the first drawing,
+    // so a paint that draws nothing (a frame its bars and views cover) makes none.
+    bool surfacePending = false;
     std::vector<DCImpl*>* surfaceDCs = nullptr; // the open-DC list of the surface drawn into
 
     // Starts drawing into `image`; `dcs` is the image owner's list of open DCs, which lets the
     // owner end this DC before the image goes away.
     void Begin(QImage* image, std::vector<DCImpl*>* dcs = nullptr);
+    // Starts a paint DC on window `w`, whose back buffer is made when first drawn into.
+    void BeginPending(WndImpl* w);
+    // Whether there is a surface to draw on: makes the pending buffer first.
+    bool Drawable();
     void End();
     void ApplyClip();
     // Whether the clip in effect lets nothing through.

@@ -274,12 +274,17 @@ void QmCanvas::paintEvent(QPaintEvent* e) {
         return;
     WndDispatchGuard guard;
     PaintGuard painting;
-    impl->EnsureBuffer();
+    impl->FollowSize();
     if (!impl->showingOnly)
         impl->PaintPending();
     if (impl == nullptr)
         return;
     QPainter p(this);
+    // A window that has drawn nothing yet shows the white a new buffer starts with.
+    if (impl->backBuffer.isNull()) {
+        p.fillRect(e->rect(), Qt::white);
+        return;
+    }
     p.drawImage(e->rect(), impl->backBuffer, ScaledRect(e->rect(), ImageScale(impl->backBuffer)));
 }
 

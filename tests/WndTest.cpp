@@ -759,4 +759,41 @@ TEST(WndPaint, SizeBeforeTheFirstPaintLeavesAllOfTheNewSizeToPaint) {
     EXPECT_EQ(Picture(w.Impl()->backBuffer, CRect(0, 0, 6, 4), kRed), red);
 }
 
+// Paints red in its top left corner once asked to, and nothing before.
+struct LatePainter : Child {
+    bool draws = false;
+    void OnPaint() override {
+        CPaintDC dc(this);
+        if (draws)
+            dc.FillSolidRect(1, 1, 2, 2, kRed);
+    }
+};
+
+// A window whose paint draws nothing (a frame its bars and views cover) has no back buffer
+// made for it and shows white; its first drawing makes one, white around what is drawn.
+TEST(WndPaint, BackBufferIsMadeByTheFirstDrawing) {
+    TopLevel parent;
+    ASSERT_TRUE(parent.Make(100, 80));
+    LatePainter w;
+    ASSERT_TRUE(w.Make(&parent, 0, CRect(0, 0, 8, 6), WS_VISIBLE));
+    parent.ShowWindow(SW_SHOWNORMAL);
+    QApplication::processEvents();
+    w.UpdateWindow();
+    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    EXPECT_TRUE(w.Impl()->backBuffer.isNull());
+    const CRect all(0, 0, 8, 6);
+    const QImage shown = w.Impl()->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(Picture(shown, all, kRed), std::vector<std::string>(6, "........"));
+
+    w.draws = true;
+    const CRect corner(0, 0, 4, 3);
+    w.InvalidateRect(&corner, false);
+    w.UpdateWindow();
+    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    const std::vector<std::string> drawn = {
+        "........", ".##.....", ".##.....", "........", "........", "........",
+    };
+    EXPECT_EQ(Picture(w.Impl()->backBuffer, all, kRed), drawn);
+}
+
 } // namespace
