@@ -83,12 +83,9 @@ char* CopyEntryName(const char* name, std::uint32_t length, bool nameRule) {
     return copy;
 }
 
-FolderNode::FolderNode() : capacity(kInitialSlots) {
-    SlotArrays slots = AllocateSlots(kInitialSlots, false);
-    names.m_slots = slots.block;
-    sizes = slots.sizes;
-    children.m_groups = slots.groups;
-}
+// No arrays until the first entry or Reserve: an empty folder holds none, and a folder whose
+// size is known at once gets its arrays in one allocation.
+FolderNode::FolderNode() = default;
 
 FolderNode::~FolderNode() {
     // Subfolder records are freed from a list instead of one destructor inside the other, so
@@ -126,7 +123,8 @@ void FolderNode::Trim() {
     if (children.m_count < children.m_capacity) {
         FolderNode** kept = nullptr;
         if (children.m_count > 0) {
-            kept = static_cast<FolderNode**>(::operator new(children.m_count * sizeof(FolderNode*)));
+            kept =
+                static_cast<FolderNode**>(::operator new(children.m_count * sizeof(FolderNode*)));
             std::memcpy(kept, children.m_records, children.m_count * sizeof(FolderNode*));
         }
         ::operator delete(children.m_records);
@@ -142,15 +140,19 @@ void FolderNode::Resize(std::uint32_t slots) {
 // Moves the entries to a block of `slots` slots, their names as pointers or as distances.
 void FolderNode::Rebuild(std::uint32_t slots, bool pointers) {
     SlotArrays grown = AllocateSlots(slots, pointers);
-    if (pointers == HoldsPointers()) {
+    if (count == 0) {
+        // Nothing to move (and maybe no arrays yet).
+    } else if (pointers == HoldsPointers()) {
         std::memcpy(grown.block, names.m_slots, NameBytes(count, pointers));
     } else {
         auto** to = static_cast<char**>(grown.block);
         for (std::uint32_t i = 0; i < count; ++i)
             to[i] = names[i];
     }
-    std::memcpy(grown.sizes, sizes, count * sizeof(std::uint64_t));
-    std::memcpy(grown.groups, children.m_groups, GroupsFor(count) * sizeof(Group));
+    if (count > 0) {
+        std::memcpy(grown.sizes, sizes, count * sizeof(std::uint64_t));
+        std::memcpy(grown.groups, children.m_groups, GroupsFor(count) * sizeof(Group));
+    }
     FreeSlots(names.m_slots);
     names.m_slots = grown.block;
     if (pointers)
@@ -238,11 +240,15 @@ void FolderNode::Reserve(std::uint32_t slots) {
 
 void FolderNode::SumSubfolders() {
     foldersSize = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (children[i] == nullptr)
-            continue;
-        sizes[i] = children[i]->filesSize + children[i]->foldersSize;
-        foldersSize += sizes[i];
+    // Through the marks: the subfolder entries only, each with the next record.
+    FolderNode* const* record = children.m_records;
+    for (std::size_t g = 0; g < GroupsFor(count); ++g) {
+        for (std::uint64_t marks = children.m_groups[g].marks; marks != 0; marks &= marks - 1) {
+            const std::size_t i = g * 64 + static_cast<std::size_t>(std::countr_zero(marks));
+            const FolderNode* child = *record++;
+            sizes[i] = child->filesSize + child->foldersSize;
+            foldersSize += sizes[i];
+        }
     }
 }
 

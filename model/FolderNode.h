@@ -10,9 +10,10 @@
 // `indexInParent` is its entry's slot.
 //
 // The two arrays and the marks share one allocation, replaced only by the record's own
-// operations. Names are owned one by one (new[]) unless `nameArena` is set: a scanned
-// tree keeps all its names in the tree's arena, which frees them with the tree; destroying a
-// subfolder record then leaves its names in the arena until the tree goes.
+// operations; a record has none until its first entry or Reserve. Names are owned one by one
+// (new[]) unless `nameArena` is set: a scanned tree keeps all its names in the tree's arena, which
+// frees them with the tree; destroying a subfolder record then leaves its names in the arena until
+// the tree goes.
 #pragma once
 
 #include <bit>
@@ -109,7 +110,8 @@ struct FolderNode {
         char* operator[](std::uint32_t index) const {
             if (m_base == 0)
                 return static_cast<char* const*>(m_slots)[index];
-            return reinterpret_cast<char*>(m_base + static_cast<const std::int32_t*>(m_slots)[index]);
+            return reinterpret_cast<char*>(m_base +
+                                           static_cast<const std::int32_t*>(m_slots)[index]);
         }
 
     private:

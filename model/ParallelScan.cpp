@@ -201,31 +201,25 @@ void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
     }
     PublishPath(job);
 
-    // Most folders are read in one piece: sized straight into the record.
-    auto* first = new Piece;
-    if (!monitor.Cancelled() && job.search.ReadBatch(*first->batch)) {
-        auto* next = new Piece;
-        bool more = !monitor.Cancelled() && job.search.ReadBatch(*next->batch);
-        if (!more) {
-            delete next;
-            // Its record gets room for exactly what was listed ("." and ".." aside) at once.
-            const std::uint32_t listed = first->batch->Left();
-            if (listed > 2)
-                job.node->Reserve(listed - 2);
-            SizeBatch(worker, job, *first->batch, nullptr);
-            delete first;
-        } else {
-            AddPiece(worker, job, first);
-            for (;;) {
-                AddPiece(worker, job, next);
-                next = new Piece;
-                if (monitor.Cancelled() || !job.search.ReadBatch(*next->batch))
-                    break;
-            }
-            delete next;
-        }
-    } else {
-        delete first;
+    // Most folders are read in one piece: sized straight into the record from the buffer of the
+    // first read, which the next read (most often finding the end) reuses. A read that filled
+    // its buffer, and any after it, go into pieces that other workers size while the listing
+    // reads on.
+    CDirectorySearch::Batch batch;
+    bool more = !monitor.Cancelled() && job.search.ReadBatch(batch);
+    if (more && !batch.Full()) {
+        // Its record gets room for exactly what was listed ("." and ".." aside) at once.
+        const std::uint32_t listed = batch.Left();
+        if (listed > 2)
+            job.node->Reserve(listed - 2);
+        SizeBatch(worker, job, batch, nullptr);
+        more = !monitor.Cancelled() && job.search.ReadBatch(batch);
+    }
+    while (more) {
+        auto* piece = new Piece;
+        piece->batch->Swap(batch);
+        AddPiece(worker, job, piece);
+        more = !monitor.Cancelled() && job.search.ReadBatch(batch);
     }
     ReleaseSearch(job);
     PieceDone(job);

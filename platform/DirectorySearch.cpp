@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -10,11 +11,11 @@
 #include <linux/openat2.h>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 const std::uint32_t CDirectorySearch::kMaxPath = PATH_MAX;
@@ -398,6 +399,14 @@ std::uint32_t CDirectorySearch::Batch::Left() const {
     for (std::uint32_t at = m_offset; at < m_filled; ++left)
         at += reinterpret_cast<const struct dirent64*>(m_buffer + at)->d_reclen;
     return left;
+}
+
+bool CDirectorySearch::Batch::Full() const {
+    // The largest record a listing gives: its header and the longest name with its NUL,
+    // padded to 8 bytes.
+    constexpr std::uint32_t kLargestRecord =
+        (offsetof(struct dirent64, d_name) + NAME_MAX + 1 + 7) / 8 * 8;
+    return m_filled + kLargestRecord > kListingBytes;
 }
 
 bool CDirectorySearch::Batch::Next(ListedItem& item) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 // One item of a listing. `name` is NUL-terminated and stays valid until the next call of Next.
 struct DirectoryItem {
@@ -58,6 +59,16 @@ public:
         bool Next(ListedItem& item);
         // The number of items Next has still to give.
         std::uint32_t Left() const;
+        // Whether the read that filled the batch may have stopped for want of room: the listing
+        // then most likely goes on. A batch with room left is most likely the listing's end,
+        // which only the next read tells for sure.
+        bool Full() const;
+        // Exchanges the contents (buffer, items and place) of two batches.
+        void Swap(Batch& other) noexcept {
+            std::swap(m_buffer, other.m_buffer);
+            std::swap(m_filled, other.m_filled);
+            std::swap(m_offset, other.m_offset);
+        }
 
     private:
         friend class CDirectorySearch;

@@ -78,8 +78,9 @@ TEST(FolderNode, AddingAppliesTheRuleWhenAsked) {
 TEST(FolderNode, NewRecord) {
     FolderNode node;
     EXPECT_EQ(node.count, 0u);
-    EXPECT_EQ(node.capacity, 2u);
-    EXPECT_NE(node.sizes, nullptr);
+    // No arrays until the first entry (or Reserve): an empty folder takes no more.
+    EXPECT_EQ(node.capacity, 0u);
+    EXPECT_EQ(node.sizes, nullptr);
     EXPECT_EQ(node.children.Count(), 0u);
     EXPECT_EQ(node.parent, nullptr);
     EXPECT_EQ(node.indexInParent, 0);
@@ -290,7 +291,8 @@ TEST(FolderNode, NamesFarApartAndCloseTogether) {
         std::vector<char*> stored;
         for (std::uint32_t i = 0; i < 100; ++i) {
             std::string name = Numbered("n", i);
-            stored.push_back(arena.Copy(name.c_str(), static_cast<std::uint32_t>(name.size()), false));
+            stored.push_back(
+                arena.Copy(name.c_str(), static_cast<std::uint32_t>(name.size()), false));
         }
         if (far) {
             stored[40] = farAway;
