@@ -8,9 +8,11 @@
 #include "res/ToolBarTable.h"
 
 #include <QIcon>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolButton>
+#include <memory>
 #include <qdrawutil.h>
 
 QM_IMPLEMENT_DYNAMIC(CToolBar, CWnd, 0xFFFF)
@@ -122,6 +124,97 @@ QPixmap Embossed(const QImage& image, const QPalette& palette) {
     }
     return QPixmap::fromImage(out);
 }
+
+// A button's pictures, plain and embossed for a disabled button, from the bar's picture strip.
+void AddPictures(QIcon& icon, const QImage& strip, const ToolBarResource& res, int index,
+                 const QPalette& palette) {
+    const int s = ImageScale(strip);
+    QImage picture =
+        strip.copy(index * res.imageWidth * s, 0, res.imageWidth * s, res.imageHeight * s);
+    picture.setDevicePixelRatio(s);
+    QPixmap normal = QPixmap::fromImage(picture);
+    normal.setDevicePixelRatio(s);
+    QPixmap disabled = Embossed(picture, palette);
+    disabled.setDevicePixelRatio(s);
+    icon.addPixmap(normal, QIcon::Normal);
+    icon.addPixmap(disabled, QIcon::Disabled);
+}
+
+// The bar's pictures drawn for screens of double density, where the program has them: read
+// when a button is first shown at more than one device pixel per unit, as most screens never
+// need them.
+struct DoubleDensityStrip {
+    DoubleDensityStrip(const ToolBarResource* r, int count, const QPalette& colours)
+        : res(r), buttons(count), palette(colours) {}
+    const ToolBarResource* res;
+    int buttons;
+    QPalette palette;
+    bool read = false;
+    QImage strip; // null where the program has none
+
+    const QImage& Get() {
+        if (read)
+            return strip;
+        read = true;
+        QImage fine = LoadResourceImage(res->bitmapId, 2);
+        if (ImageScale(fine) == 2 && fine.width() >= 2 * buttons * res->imageWidth &&
+            fine.height() >= 2 * res->imageHeight)
+            strip = AdaptToDesktop(fine, palette);
+        return strip;
+    }
+};
+
+// A button's icon: its pictures at the drawing's size, and those of double density added the
+// first time it is asked for more device pixels. Everything else is the plain icon's own.
+class ButtonIconEngine : public QIconEngine {
+public:
+    ButtonIconEngine(QIcon icon, std::shared_ptr<DoubleDensityStrip> fine, int index)
+        : m_icon(std::move(icon)), m_fine(std::move(fine)), m_index(index) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        if (painter->device() != nullptr && painter->device()->devicePixelRatio() > 1.0)
+            AddFine();
+        m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return m_icon.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return m_icon.pixmap(size, 1.0, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        if (scale <= 1.0)
+            return pixmap(size, mode, state);
+        AddFine();
+        return m_icon.pixmap(size / scale, scale, mode, state);
+    }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override {
+        m_icon.addPixmap(pixmap, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        AddFine();
+        return m_icon.availableSizes(mode, state);
+    }
+    bool isNull() override { return m_icon.isNull(); }
+    QIconEngine* clone() const override { return new ButtonIconEngine(*this); }
+
+private:
+    void AddFine() {
+        if (m_fineAdded || !m_fine)
+            return;
+        m_fineAdded = true;
+        const QImage& strip = m_fine->Get();
+        if (!strip.isNull())
+            AddPictures(m_icon, strip, *m_fine->res, m_index, m_fine->palette);
+    }
+
+    QIcon m_icon;
+    std::shared_ptr<DoubleDensityStrip> m_fine;
+    int m_index;
+    bool m_fineAdded = false;
+};
 } // namespace
 
 CToolBar::CToolBar() = default;
@@ -163,26 +256,8 @@ bool CToolBar::LoadToolBar(UINT id) {
         strip.height() < res->imageHeight)
         return false;
     strip = AdaptToDesktop(strip, bar->palette());
-    // The pictures drawn for screens of double density, where the program has them; the
-    // buttons show whichever fits the screen they are on.
-    QImage strip2x = LoadResourceImage(res->bitmapId, 2);
-    if (ImageScale(strip2x) == 2 && strip2x.width() >= 2 * buttons * res->imageWidth &&
-        strip2x.height() >= 2 * res->imageHeight)
-        strip2x = AdaptToDesktop(strip2x, bar->palette());
-    else
-        strip2x = QImage();
-    const auto addPictures = [&](QIcon& icon, const QImage& from, int index) {
-        const int s = ImageScale(from);
-        QImage picture =
-            from.copy(index * res->imageWidth * s, 0, res->imageWidth * s, res->imageHeight * s);
-        picture.setDevicePixelRatio(s);
-        QPixmap normal = QPixmap::fromImage(picture);
-        normal.setDevicePixelRatio(s);
-        QPixmap disabled = Embossed(picture, bar->palette());
-        disabled.setDevicePixelRatio(s);
-        icon.addPixmap(normal, QIcon::Normal);
-        icon.addPixmap(disabled, QIcon::Disabled);
-    };
+    // The buttons show whichever pictures fit the screen they are on.
+    auto fine = std::make_shared<DoubleDensityStrip>(res, buttons, bar->palette());
 
     ToolBarImpl* impl = ToolBarImplOf(this);
     for (QToolButton* b : impl->buttons)
@@ -205,10 +280,9 @@ bool CToolBar::LoadToolBar(UINT id) {
             continue;
         }
         m_items.push_back(Item{item.command, TBBS_BUTTON, true});
-        QIcon icon;
-        addPictures(icon, strip, image);
-        if (!strip2x.isNull())
-            addPictures(icon, strip2x, image);
+        QIcon plain;
+        AddPictures(plain, strip, *res, image, bar->palette());
+        QIcon icon(new ButtonIconEngine(plain, fine, image));
         ++image;
 
         auto* button = new QmToolButton(bar);

@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "app/QuiltmapperApp.h"
 #include "model/FolderTree.h"
+#include "platform/Resources.h"
 #include "platform/WndImpl.h"
 #include "res/Commands.h"
 #include "view/AppSettings.h"
@@ -314,6 +315,31 @@ TEST(MainToolBar, PressedFreeSpaceButtonIsDrawnSunken) {
                             shown.pixel(w / 2, h - 1) == light &&
                             shown.pixel(w - 1, h / 2) == light;
         EXPECT_EQ(sunken, pressed);
+    }
+}
+
+// A button shows the picture drawn for its screen's density, pixel for pixel: at one and at
+// two device pixels per unit (those are made when first asked for).
+TEST(MainToolBar, ButtonPicturesComeAtEachDensity) {
+    auto frame = MakeFrame(800, 600);
+    CMainToolBar& bar = frame->toolBar;
+    QAbstractButton* open = ButtonOf(bar, ID_FILE_OPEN); // the strip's first picture
+    ASSERT_NE(open, nullptr);
+    const QSize size = open->iconSize();
+    const QRgb text = open->palette().color(QPalette::ButtonText).rgba();
+    for (int scale : {1, 2, 1}) {
+        SCOPED_TRACE(scale);
+        QImage expected = LoadResourceImage(IDR_TOOLBAR, scale)
+                              .copy(0, 0, size.width() * scale, size.height() * scale)
+                              .convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (expected.pixel(x, y) == qRgba(0, 0, 0, 255))
+                    expected.setPixel(x, y, text);
+        const QImage shown = open->icon().pixmap(size, scale).toImage();
+        EXPECT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+                    expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 }
 
