@@ -74,9 +74,11 @@ struct Task {
     Piece* piece;
 };
 
-// What one worker owns: its lane of the builder (its names and counts) and its thread.
+// What one worker owns: its lane of the builder (its names and counts), its thread and the
+// subfolder it keeps to open next itself.
 struct alignas(64) Worker {
     CTreeBuilder::Lane* lane = nullptr;
+    Job* kept = nullptr;
     // The worker's thread in the kernel (0 until it runs).
     std::atomic<std::uint32_t> threadId{0};
 };
@@ -98,6 +100,9 @@ struct CParallelScan::Shared {
     std::condition_variable wake;
     std::vector<Task> tasks;
     bool finished = false;
+    // The tasks on the stack and the workers waiting for one, as last set under `lock`.
+    std::atomic<std::uint32_t> queued{0};
+    std::atomic<std::uint32_t> idle{0};
     std::string rootPath;
 
     std::unique_ptr<Worker[]> workers;
@@ -106,8 +111,21 @@ struct CParallelScan::Shared {
         {
             std::lock_guard<std::mutex> hold(lock);
             tasks.push_back(task);
+            queued.store(static_cast<std::uint32_t>(tasks.size()), std::memory_order_relaxed);
         }
         wake.notify_one();
+    }
+    // Hands a subfolder found by `worker` on: kept for the worker itself to open next while
+    // every worker is busy and the stack holds work enough for all, so that a walk down a deep
+    // chain of folders goes on at once and the stack is spared; else onto the stack, for any
+    // idle worker.
+    void Found(Worker& worker, Job* found) {
+        if (worker.kept == nullptr && idle.load(std::memory_order_relaxed) == 0 &&
+            queued.load(std::memory_order_relaxed) >= threads.load(std::memory_order_relaxed)) {
+            worker.kept = found;
+            return;
+        }
+        Push(Task{found, nullptr});
     }
     void WorkerLoop(Worker& worker);
     void OpenAndList(Worker& worker, Job& job);
@@ -154,14 +172,20 @@ std::uint32_t CParallelScan::WorkersUsed() const {
 
 void CParallelScan::Shared::WorkerLoop(Worker& worker) {
     for (;;) {
-        Task task{};
-        {
+        Task task{worker.kept, nullptr};
+        worker.kept = nullptr;
+        if (task.job == nullptr) {
             std::unique_lock<std::mutex> hold(lock);
-            wake.wait(hold, [this] { return !tasks.empty() || finished; });
+            if (tasks.empty() && !finished) {
+                idle.fetch_add(1, std::memory_order_relaxed);
+                wake.wait(hold, [this] { return !tasks.empty() || finished; });
+                idle.fetch_sub(1, std::memory_order_relaxed);
+            }
             if (tasks.empty())
                 return;
             task = tasks.back();
             tasks.pop_back();
+            queued.store(static_cast<std::uint32_t>(tasks.size()), std::memory_order_relaxed);
         }
         CScanMonitor::RunHook();
         if (task.piece == nullptr)
@@ -289,7 +313,7 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
             job.pending.fetch_add(1, std::memory_order_relaxed);
             job.searchUsers.fetch_add(1, std::memory_order_relaxed);
             // At once, not after the piece: with a cold cache every idle worker helps.
-            Push(Task{found, nullptr});
+            Found(worker, found);
         } else {
             continue;
         }
