@@ -6,7 +6,7 @@
 #include <utility>
 
 namespace {
-constexpr std::uint32_t kBlockBytes = 64 * 1024;
+constexpr std::uint32_t kBlockBytes = 8 * 1024;
 }
 
 NameArena::~NameArena() {

@@ -11,6 +11,7 @@
 #include <linux/openat2.h>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
@@ -24,9 +25,16 @@ const std::uint32_t CDirectorySearch::kMaxName = NAME_MAX;
 namespace {
 // One listing buffer per folder being read; large enough that most folders are read in one call.
 constexpr std::uint32_t kListingBytes = 32 * 1024;
+// What a small folder's listing writes of a buffer, and all a spare buffer keeps in memory: the
+// pages beyond, which only a large folder's listing fills, go back to the system before the
+// buffer serves the next folder (a few hundred times in a walk of a million files). A walk
+// with many workers would otherwise keep every buffer that ever held a large folder's piece
+// whole, in use or spare.
+constexpr std::uint32_t kKeptBytes = 8 * 1024;
 
 // Listing buffers of closed searches, for the next folder: a walk opens and closes a search per
-// folder, and a few spares serve all the siblings and cousins.
+// folder, and a few spares serve all the siblings and cousins. Kept per thread, where taking
+// and giving back need no lock.
 class SpareBuffers {
 public:
     ~SpareBuffers() {
@@ -40,14 +48,29 @@ public:
         m_buffers.pop_back();
         return buffer;
     }
-    void Give(char* buffer) {
-        if (m_buffers.size() < kKept)
-            m_buffers.push_back(buffer);
-        else
+    // `touched`: the most bytes a listing wrote into the buffer since it was taken.
+    void Give(char* buffer, std::uint32_t touched) {
+        if (m_buffers.size() >= kKept) {
             delete[] buffer;
+            return;
+        }
+        if (touched > kKeptBytes)
+            Forget(buffer);
+        m_buffers.push_back(buffer);
     }
 
 private:
+    // Gives the whole pages of the buffer beyond its first kKeptBytes back to the system; they
+    // read as zeros when written again.
+    static void Forget(char* buffer) {
+        static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto at = reinterpret_cast<std::uintptr_t>(buffer);
+        const std::uintptr_t from = (at + kKeptBytes + page - 1) & ~(page - 1);
+        const std::uintptr_t to = (at + kListingBytes) & ~(page - 1);
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+
     static constexpr std::size_t kKept = 2;
     std::vector<char*> m_buffers;
 };
@@ -277,7 +300,8 @@ void CDirectorySearch::KeepUnreadItems() {
         kept = new char[unread];
         std::memcpy(kept, m_buffer + m_offset, unread);
     }
-    Spares().Give(m_buffer);
+    Spares().Give(m_buffer, m_touched);
+    m_touched = 0;
     m_buffer = kept;
     m_bufferSize = unread;
     m_filled = unread;
@@ -320,8 +344,11 @@ bool CDirectorySearch::Fill() {
     if (m_buffer == nullptr) {
         m_buffer = Spares().Take();
         m_bufferSize = kListingBytes;
+        m_touched = 0;
     }
     ssize_t got = getdents64(m_fd, m_buffer, kListingBytes);
+    if (got > static_cast<ssize_t>(m_touched))
+        m_touched = static_cast<std::uint32_t>(got);
     if (got <= 0) {
         m_ended = true;
         m_filled = m_offset = 0;
@@ -386,12 +413,14 @@ bool CDirectorySearch::ReadBatch(Batch& batch) {
     ssize_t got = getdents64(m_fd, batch.m_buffer, kListingBytes);
     batch.m_offset = 0;
     batch.m_filled = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+    if (batch.m_filled > batch.m_touched)
+        batch.m_touched = batch.m_filled;
     return got > 0;
 }
 
 CDirectorySearch::Batch::~Batch() {
     if (m_buffer != nullptr)
-        Spares().Give(m_buffer);
+        Spares().Give(m_buffer, m_touched);
 }
 
 std::uint32_t CDirectorySearch::Batch::Left() const {
@@ -426,12 +455,12 @@ void CDirectorySearch::Close() {
     m_fd = -1;
     if (m_buffer != nullptr) {
         if (m_bufferSize == kListingBytes)
-            Spares().Give(m_buffer);
+            Spares().Give(m_buffer, m_touched);
         else
             delete[] m_buffer;
     }
     m_buffer = nullptr;
-    m_bufferSize = m_filled = m_offset = 0;
+    m_bufferSize = m_filled = m_offset = m_touched = 0;
     m_suspended = m_ended = m_outOfDescriptors = false;
     m_resumeAt = 0;
 }

@@ -68,6 +68,7 @@ public:
             std::swap(m_buffer, other.m_buffer);
             std::swap(m_filled, other.m_filled);
             std::swap(m_offset, other.m_offset);
+            std::swap(m_touched, other.m_touched);
         }
 
     private:
@@ -75,6 +76,8 @@ public:
         char* m_buffer = nullptr;
         std::uint32_t m_filled = 0;
         std::uint32_t m_offset = 0;
+        // The most bytes a listing wrote into the buffer.
+        std::uint32_t m_touched = 0;
     };
 
     // Longest path the file system's path calls accept, its terminating NUL included, and
@@ -165,4 +168,5 @@ private:
     std::uint32_t m_bufferSize = 0;
     std::uint32_t m_filled = 0;
     std::uint32_t m_offset = 0;
+    std::uint32_t m_touched = 0;
 };

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -336,6 +338,14 @@ bool ThreadWaitsOnDisk(std::uint32_t id) {
     // "id (name) S ...": the state follows the name, which may itself hold ") ".
     const char* end = std::strrchr(text, ')');
     return end != nullptr && end[1] == ' ' && end[2] == 'D';
+}
+
+void KeepLargeBlocksApart() {
+#ifdef __GLIBC__
+    // The allocator's first threshold, made fixed: from 128 KiB up, a block is mapped for itself.
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+#endif
 }
 
 void NameCurrentThread(const char* name) {

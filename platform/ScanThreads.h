@@ -35,6 +35,13 @@ std::uint32_t CurrentThreadId();
 // (uninterruptible sleep) at this moment.
 bool ThreadWaitsOnDisk(std::uint32_t id);
 
+// Lets large blocks of memory (a huge folder's record while it grows) always have pages of their
+// own, given back to the system when they are freed, for the rest of the process. By default the
+// allocator, once such a block is freed, serves blocks up to that size from its heaps and leaves
+// that much freed memory in each heap before giving any back: a walk's workers, each with a heap
+// of its own, would keep it many times over at the walk's peak. Call before the workers start.
+void KeepLargeBlocksApart();
+
 // Names the calling thread (at most 15 characters show), so the scan's workers can be told
 // apart from the window system's in a debugger, in `top -H` and in tests.
 void NameCurrentThread(const char* name);
