@@ -22,13 +22,15 @@
 namespace {
 constexpr std::uint32_t kReportMs = 200;
 constexpr const char* kWorkerName = "qm-scan";
-// How often the user-interface thread looks whether the workers wait on the disk.
-constexpr std::uint32_t kSampleMs = 20;
-// More workers start, half as many as the walk began with, when at least one in eight waits on
-// the disk at two looks in a row.
+// How often the user-interface thread looks whether the workers wait on the disk (at most: it
+// looks at each turn of its watch, every few milliseconds with a progress dialog).
+constexpr std::uint32_t kSampleMs = 5;
+// When at least one worker in eight waits on the disk at two looks in a row, as many more start
+// as waited at the last look: a cold walk, whose workers wait on the disk a good share of the
+// time, reaches the most it may have within a few tens of milliseconds, while a warm one, whose
+// workers hardly ever wait, keeps its count.
 constexpr std::uint32_t kWaitingShare = 8;
 constexpr std::uint32_t kWaitingLooks = 2;
-constexpr std::uint32_t kGrowthShare = 2;
 // Pieces of one folder waiting to be sized, per worker, before its reader sizes the next
 // piece itself: keeps the listing buffers of a huge folder from piling up.
 constexpr std::uint32_t kPiecesPerWorker = 2;
@@ -397,8 +399,7 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CScanObserver* obser
         if (!threads.empty())
             s.threads.store(static_cast<std::uint32_t>(threads.size()));
     };
-    const std::uint32_t first = s.threads.load();
-    start(first);
+    start(s.threads.load());
     // Not one: the walk runs here, without progress.
     if (threads.empty()) {
         s.threads.store(1);
@@ -416,10 +417,10 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CScanObserver* obser
             if (id != 0 && ThreadWaitsOnDisk(id))
                 ++waiting;
         }
-        waitingLooks = waiting * kWaitingShare >= running ? waitingLooks + 1 : 0;
+        waitingLooks = waiting > 0 && waiting * kWaitingShare >= running ? waitingLooks + 1 : 0;
         if (waitingLooks >= kWaitingLooks) {
             waitingLooks = 0;
-            start(first / kGrowthShare > 0 ? first / kGrowthShare : 1);
+            start(waiting);
         }
     };
 

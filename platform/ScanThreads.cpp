@@ -20,8 +20,11 @@
 namespace {
 // Where more threads stop helping a warm scan on the benchmark trees: the first count.
 constexpr std::uint32_t kThreadCap = 16;
-// Where more threads stop helping a cold one, which waits on the disk: the most it grows to.
-constexpr std::uint32_t kWaitingThreadCap = 32;
+// A cold scan, whose workers wait on the disk, grows to this many threads per core and at most to
+// the cap: on the benchmark tree with a cold cache (15 cores, a virtual disk) the walk gets
+// faster up to about 4 threads per core and 64 in all, and slower again beyond.
+constexpr std::uint32_t kWaitingThreadsPerCore = 4;
+constexpr std::uint32_t kWaitingThreadCap = 64;
 // An explicit setting above this is taken as this.
 constexpr std::uint32_t kMostThreads = 256;
 // Loop devices on loop devices, device-mapper on RAID on partitions: deeper than this is a
@@ -315,7 +318,9 @@ std::uint32_t ChooseMostScanThreads(std::uint32_t cores, bool rotational, const 
     std::uint32_t first = ChooseScanThreads(cores, rotational, setting);
     if (ThreadSetting(setting) != 0 || first <= 1)
         return first;
-    std::uint32_t most = 2 * cores < kWaitingThreadCap ? 2 * cores : kWaitingThreadCap;
+    std::uint32_t most = cores < kWaitingThreadCap / kWaitingThreadsPerCore
+                             ? kWaitingThreadsPerCore * cores
+                             : kWaitingThreadCap;
     return most > first ? most : first;
 }
 

@@ -1,6 +1,6 @@
 // How many threads a scan uses: it starts with the machine's cores up to a cap, and may take
-// more while its workers wait on the disk (a cold cache), up to twice the cores and a cap of its
-// own; one thread on a spinning disk, where reads from several threads at once make the head
+// more while its workers wait on the disk (a cold cache), up to four times the cores and a cap of
+// its own; one thread on a spinning disk, where reads from several threads at once make the head
 // seek back and forth. The variable QM_SCAN_THREADS overrides the choice (1 is the one-thread
 // walk), and then the count stays as set.
 //

@@ -447,21 +447,24 @@ TEST(ScanThreads, ChoiceFromCoresDiskAndSetting) {
         std::uint32_t most;
     };
     for (const Case& c : {
-             Case{15, false, nullptr, 15, 30},
-             Case{64, false, nullptr, 16, 32}, // the caps
-             Case{8, false, nullptr, 8, 16},
+             Case{15, false, nullptr, 15, 60},
+             Case{64, false, nullptr, 16, 64}, // the caps
+             Case{16, false, nullptr, 16, 64},
+             Case{17, false, nullptr, 16, 64},
+             Case{8, false, nullptr, 8, 32},
+             Case{2, false, nullptr, 2, 8},
              Case{1, false, nullptr, 1, 1},
              Case{0, false, nullptr, 1, 1},
              Case{15, true, nullptr, 1, 1}, // a spinning disk
-             Case{15, false, "", 15, 30},
+             Case{15, false, "", 15, 60},
              Case{15, false, "1", 1, 1},
              Case{15, true, "8", 8, 8}, // the setting wins, disk or not, and holds
              Case{4, false, "32", 32, 32},
              Case{15, false, "100000", 256, 256},
-             Case{15, false, "0", 15, 30}, // not a thread count: ignored
-             Case{15, false, "-3", 15, 30},
-             Case{15, false, "4x", 15, 30},
-             Case{15, false, " 4", 15, 30},
+             Case{15, false, "0", 15, 60}, // not a thread count: ignored
+             Case{15, false, "-3", 15, 60},
+             Case{15, false, "4x", 15, 60},
+             Case{15, false, " 4", 15, 60},
              Case{15, true, "many", 1, 1},
          }) {
         EXPECT_EQ(ChooseScanThreads(c.cores, c.rotational, c.setting), c.expected)
