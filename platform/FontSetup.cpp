@@ -1,6 +1,8 @@
 #include "platform/FontSetup.h"
 
 #include <atomic>
+#include <clocale>
+#include <condition_variable>
 #include <dlfcn.h>
 #include <mutex>
 #include <pthread.h>
@@ -8,15 +10,23 @@
 
 namespace {
 std::mutex g_mutex;
+std::condition_variable g_readChanged;
 pthread_t g_thread;
 bool g_running = false; // a thread was started and is not joined yet
-// False from the thread's start until it is joined: lets WaitForFontSetup pass without the lock.
-std::atomic<bool> g_joined{true};
+// False from the thread's start until the configuration is read: lets WaitForFontSetup pass
+// without the lock.
+std::atomic<bool> g_read{true};
 
 void* ReadConfiguration(void* init) {
     // The font library's own initialisation: the configuration that every later font query of
     // the toolkit uses.
     reinterpret_cast<int (*)()>(init)();
+    // The waiting thread goes on at once, not only when this one has ended.
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_read.store(true, std::memory_order_release);
+    }
+    g_readChanged.notify_all();
     return nullptr;
 }
 } // namespace
@@ -29,6 +39,9 @@ void StartFontSetup() {
     void* init = dlsym(RTLD_DEFAULT, "FcInit");
     if (init == nullptr)
         return;
+    // The toolkit sets the desktop's locale as it starts, meanwhile; set now, it does not
+    // change under the font library's reading of numbers in the configuration.
+    std::setlocale(LC_ALL, "");
     cpu_set_t cores;
     CPU_ZERO(&cores);
     if (sched_getaffinity(0, sizeof cores, &cores) != 0)
@@ -42,20 +55,25 @@ void StartFontSetup() {
     if (pthread_attr_init(&attributes) != 0)
         return;
     if (pthread_attr_setaffinity_np(&attributes, sizeof cores, &cores) == 0) {
-        g_joined = false;
+        g_read = false;
         g_running = pthread_create(&g_thread, &attributes, ReadConfiguration, init) == 0;
-        g_joined = !g_running;
+        g_read = !g_running;
     }
     pthread_attr_destroy(&attributes);
 }
 
 void WaitForFontSetup() {
-    if (g_joined.load(std::memory_order_acquire))
+    if (g_read.load(std::memory_order_acquire))
         return;
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_readChanged.wait(lock, [] { return g_read.load(std::memory_order_acquire); });
+}
+
+void EndFontSetup() {
+    WaitForFontSetup(); // the thread takes the lock once more before it ends
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_running)
         return;
     pthread_join(g_thread, nullptr);
     g_running = false;
-    g_joined.store(true, std::memory_order_release);
 }

@@ -10,7 +10,10 @@
 // on a single core, where no font library is loaded, or when it has begun already.
 void StartFontSetup();
 
-// Waits until what StartFontSetup began has ended; at once when nothing is under way. Whatever
-// measures or draws text first calls it: reading the configuration there as well while the
-// thread is at it would do the work twice.
+// Waits until the configuration StartFontSetup began to read is read; at once when nothing is
+// under way. Whatever measures or draws text first calls it: reading the configuration there as
+// well while the thread is at it would do the work twice.
 void WaitForFontSetup();
+
+// Waits for the thread StartFontSetup started to end; the program calls it before it ends.
+void EndFontSetup();

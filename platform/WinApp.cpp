@@ -152,7 +152,7 @@ int AfxWinMain(int argc, char** argv) {
     // Ready by the time the main window measures its first text, and joined before the end.
     StartFontSetup();
     struct FontSetupEnd {
-        ~FontSetupEnd() { WaitForFontSetup(); }
+        ~FontSetupEnd() { EndFontSetup(); }
     } fontSetupEnd;
     WindowSystemStart start(argc > 0 && argv[0] != nullptr ? argv[0] : "quiltmapper");
     QApplication qtApp(start.Argc(), start.Argv());
