@@ -120,17 +120,8 @@ void FolderNode::Trim() {
     // Records that never grew keep their two slots: fewer would save nothing.
     if (count < capacity && capacity > kInitialSlots)
         Resize(count);
-    if (children.m_count < children.m_capacity) {
-        FolderNode** kept = nullptr;
-        if (children.m_count > 0) {
-            kept =
-                static_cast<FolderNode**>(::operator new(children.m_count * sizeof(FolderNode*)));
-            std::memcpy(kept, children.m_records, children.m_count * sizeof(FolderNode*));
-        }
-        ::operator delete(children.m_records);
-        children.m_records = kept;
-        children.m_capacity = children.m_count;
-    }
+    if (children.m_count < children.m_capacity)
+        ResizeRecords(children.m_count);
 }
 
 void FolderNode::Resize(std::uint32_t slots) {
@@ -178,16 +169,23 @@ void FolderNode::SetName(std::uint32_t index, char* name) {
 
 void FolderNode::AppendRecord(FolderNode* child) {
     ChildList& list = children;
-    if (list.m_count == list.m_capacity) {
-        std::uint32_t more = list.m_capacity == 0 ? kInitialSlots : list.m_capacity * 2;
-        auto* grown = static_cast<FolderNode**>(::operator new(more * sizeof(FolderNode*)));
-        if (list.m_count > 0)
-            std::memcpy(grown, list.m_records, list.m_count * sizeof(FolderNode*));
-        ::operator delete(list.m_records);
-        list.m_records = grown;
-        list.m_capacity = more;
-    }
+    if (list.m_count == list.m_capacity)
+        ResizeRecords(list.m_capacity == 0 ? kInitialSlots : list.m_capacity * 2);
     list.m_records[list.m_count++] = child;
+}
+
+// Moves the subfolder records to an array of `slots` (at least their number; none for 0).
+void FolderNode::ResizeRecords(std::uint32_t slots) {
+    ChildList& list = children;
+    FolderNode** kept = nullptr;
+    if (slots > 0) {
+        kept = static_cast<FolderNode**>(::operator new(slots * sizeof(FolderNode*)));
+        if (list.m_count > 0)
+            std::memcpy(kept, list.m_records, list.m_count * sizeof(FolderNode*));
+    }
+    ::operator delete(list.m_records);
+    list.m_records = kept;
+    list.m_capacity = slots;
 }
 
 FolderNode* FolderNode::TakeChild(std::uint32_t index) {
@@ -233,9 +231,11 @@ void FolderNode::AddStored(char* storedName, std::uint64_t size, FolderNode* chi
     ++count;
 }
 
-void FolderNode::Reserve(std::uint32_t slots) {
+void FolderNode::Reserve(std::uint32_t slots, std::uint32_t records) {
     if (slots > capacity)
         Resize(slots);
+    if (records > children.m_capacity)
+        ResizeRecords(records);
 }
 
 void FolderNode::SumSubfolders() {

@@ -55,8 +55,8 @@ struct FolderNode {
     // SumSubfolders sizes such entries later). Counts nothing in the tree.
     void AddStored(char* storedName, std::uint64_t size, FolderNode* child);
     // Room for `slots` entries in all (never less than `count`), so appending that many grows
-    // nothing.
-    void Reserve(std::uint32_t slots);
+    // nothing; and, where `records` is given, for that many subfolder entries.
+    void Reserve(std::uint32_t slots, std::uint32_t records = 0);
     // Sizes every subfolder entry anew from its child's totals and `foldersSize` from them: for
     // a record whose children were still being filled when they were added.
     void SumSubfolders();
@@ -136,6 +136,7 @@ private:
     char* StoreName(const char* name, std::uint32_t length, bool nameRule);
     void Resize(std::uint32_t slots);
     void AppendRecord(FolderNode* child);
+    void ResizeRecords(std::uint32_t slots);
     void Rebuild(std::uint32_t slots, bool pointers);
     void SetName(std::uint32_t index, char* name);
     bool HoldsPointers() const { return names.m_base == 0 && count > 0; }

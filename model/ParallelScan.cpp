@@ -234,10 +234,12 @@ void CParallelScan::Shared::OpenAndList(Worker& worker, Job& job) {
     CDirectorySearch::Batch batch;
     bool more = !monitor.Cancelled() && job.search.ReadBatch(batch);
     if (more && !batch.Full()) {
-        // Its record gets room for exactly what was listed ("." and ".." aside) at once.
-        const std::uint32_t listed = batch.Left();
+        // Its record gets room for exactly what was listed ("." and ".." aside) at once, and for
+        // the subfolders the listing tells.
+        std::uint32_t folders = 0;
+        const std::uint32_t listed = batch.Left(folders);
         if (listed > 2)
-            job.node->Reserve(listed - 2);
+            job.node->Reserve(listed - 2, folders > 2 ? folders - 2 : 0);
         SizeBatch(worker, job, batch, nullptr);
         more = !monitor.Cancelled() && job.search.ReadBatch(batch);
     }

@@ -385,7 +385,7 @@ bool CDirectorySearch::SizeListed(const ListedItem& listed, DirectoryItem& item)
         item.isFolder = true;
         return true;
     }
-    struct stat st {};
+    struct stat st; // read only once fstatat has filled it
     if (fstatat(m_fd, listed.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
             return false; // deleted since it was listed
@@ -424,9 +424,18 @@ CDirectorySearch::Batch::~Batch() {
 }
 
 std::uint32_t CDirectorySearch::Batch::Left() const {
+    std::uint32_t folders = 0;
+    return Left(folders);
+}
+
+std::uint32_t CDirectorySearch::Batch::Left(std::uint32_t& folders) const {
     std::uint32_t left = 0;
-    for (std::uint32_t at = m_offset; at < m_filled; ++left)
-        at += reinterpret_cast<const struct dirent64*>(m_buffer + at)->d_reclen;
+    folders = 0;
+    for (std::uint32_t at = m_offset; at < m_filled; ++left) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(m_buffer + at);
+        folders += entry->d_type == DT_DIR ? 1 : 0;
+        at += entry->d_reclen;
+    }
     return left;
 }
 

@@ -59,6 +59,9 @@ public:
         bool Next(ListedItem& item);
         // The number of items Next has still to give.
         std::uint32_t Left() const;
+        // The same, and in `folders` how many of them the listing gives as folders ("." and
+        // ".." among them).
+        std::uint32_t Left(std::uint32_t& folders) const;
         // Whether the read that filled the batch may have stopped for want of room: the listing
         // then most likely goes on. A batch with room left is most likely the listing's end,
         // which only the next read tells for sure.

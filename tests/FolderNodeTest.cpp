@@ -338,6 +338,30 @@ TEST(FolderNode, TrimKeepsEntriesAndGrowsAgain) {
     EXPECT_EQ(small.capacity, 2u);
 }
 
+// Room reserved for the entries and their subfolders takes them without growing; more room
+// for subfolders than come (a listing's folder that vanished) is given back by Trim.
+TEST(FolderNode, ReservedRoomTakesItsEntriesAndSubfolders) {
+    for (const std::uint32_t reservedRecords : {3u, 4u}) {
+        FolderNode node;
+        node.Reserve(5, reservedRecords);
+        ASSERT_EQ(node.capacity, 5u);
+        std::vector<FolderNode*> kids;
+        for (std::uint32_t i = 0; i < 5; ++i) {
+            if (i % 2 == 0) {
+                kids.push_back(new FolderNode);
+                node.AddFolder("d", 1, kids.back(), false);
+            } else {
+                node.AddFile(nullptr, "f", 1, i, false);
+            }
+        }
+        EXPECT_EQ(node.capacity, 5u);
+        node.Trim();
+        ASSERT_EQ(node.children.Count(), 3u);
+        for (std::uint32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(node.children[i], i % 2 == 0 ? kids[i / 2] : nullptr) << reservedRecords;
+    }
+}
+
 TEST(FolderNode, DestroyingARecordFreesItsSubtree) {
     // Run under AddressSanitizer: anything left behind is reported as a leak.
     auto* root = new FolderNode;
