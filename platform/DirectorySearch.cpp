@@ -25,16 +25,16 @@ const std::uint32_t CDirectorySearch::kMaxName = NAME_MAX;
 namespace {
 // One listing buffer per folder being read; large enough that most folders are read in one call.
 constexpr std::uint32_t kListingBytes = 32 * 1024;
-// What a small folder's listing writes of a buffer, and all a spare buffer keeps in memory: the
-// pages beyond, which only a large folder's listing fills, go back to the system before the
-// buffer serves the next folder (a few hundred times in a walk of a million files). A walk
-// with many workers would otherwise keep every buffer that ever held a large folder's piece
-// whole, in use or spare.
-constexpr std::uint32_t kKeptBytes = 8 * 1024;
+// What a small folder's listing writes of a buffer (a page holds some hundred names), and all a
+// spare buffer keeps in memory: the pages beyond, which only a large folder's listing fills, go
+// back to the system before the buffer serves the next folder (a few hundred times in a walk of
+// a million files). A walk with many workers would otherwise keep every buffer that ever held a
+// large folder's piece whole, in use or spare.
+constexpr std::uint32_t kKeptBytes = 4 * 1024;
 
 // Listing buffers of closed searches, for the next folder: a walk opens and closes a search per
-// folder, and a few spares serve all the siblings and cousins. Kept per thread, where taking
-// and giving back need no lock.
+// folder, reading a small one into a single buffer, so one spare serves all the siblings and
+// cousins. Kept per thread, where taking and giving back need no lock.
 class SpareBuffers {
 public:
     ~SpareBuffers() {
@@ -71,7 +71,7 @@ private:
             madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
     }
 
-    static constexpr std::size_t kKept = 2;
+    static constexpr std::size_t kKept = 1;
     std::vector<char*> m_buffers;
 };
 
