@@ -5,6 +5,7 @@
 #include "app/QuiltmapperApp.h"
 #include "app/ScanExport.h"
 #include "platform/FolderPath.h"
+#include "platform/FontSetup.h"
 #include "platform/WinApp.h"
 
 #include <iostream>
@@ -22,7 +23,23 @@ bool StartFolder(const CommandLine& line, std::string& rootPath, std::string& me
 }
 } // namespace
 
+// Reading the command line needs no constructor to have run: it is read once more here. A
+// folder argument is checked only later, with the libraries ready; the window's own start
+// begins the reading then, once the folder has been found.
+void QuiltmapperEarlyStart(int argc, char** argv, char**) {
+    if (argv == nullptr)
+        return;
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine line = ParseCommandLine(args);
+    if (line.action == CommandLine::Action::Start && !line.hasFolder)
+        StartFontSetup();
+}
+
 int QuiltmapperMain(int argc, char** argv) {
+    // A font set-up begun early ends with the program, also where no window was opened.
+    struct FontSetupEnd {
+        ~FontSetupEnd() { EndFontSetup(); }
+    } fontSetupEnd;
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CommandLine line = ParseCommandLine(args);
     switch (line.action) {

@@ -4,3 +4,14 @@
 #pragma once
 
 int QuiltmapperMain(int argc, char** argv);
+
+// For the executable's .preinit_array, which runs before the libraries' start-up code (about
+// half a millisecond of a start): when the command line opens the window (and names no folder,
+// which may yet be refused), begins reading the font configuration the window needs, so that
+// the reading has that much of a head start.
+void QuiltmapperEarlyStart(int argc, char** argv, char** env);
+
+// The entry in the executable's .preinit_array: QM_EARLY_START at namespace scope of its main.
+#define QM_EARLY_START                                                                     \
+    __attribute__((section(".preinit_array"), used)) static void (*const qmEarlyStart)(     \
+        int, char**, char**) = QuiltmapperEarlyStart

@@ -36,6 +36,7 @@ void WatchPaints() {
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(WatchPaints)
+QM_EARLY_START;
 
 int main(int argc, char** argv) {
     return QuiltmapperMain(argc, argv);

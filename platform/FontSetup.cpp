@@ -2,15 +2,14 @@
 
 #include <atomic>
 #include <clocale>
-#include <condition_variable>
 #include <dlfcn.h>
-#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 
 namespace {
-std::mutex g_mutex;
-std::condition_variable g_readChanged;
+// Plain POSIX objects with static initialisers: StartFontSetup may run before any constructor.
+pthread_mutex_t g_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_readChanged = PTHREAD_COND_INITIALIZER;
 pthread_t g_thread;
 bool g_running = false; // a thread was started and is not joined yet
 // False from the thread's start until the configuration is read: lets WaitForFontSetup pass
@@ -22,17 +21,14 @@ void* ReadConfiguration(void* init) {
     // the toolkit uses.
     reinterpret_cast<int (*)()>(init)();
     // The waiting thread goes on at once, not only when this one has ended.
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_read.store(true, std::memory_order_release);
-    }
-    g_readChanged.notify_all();
+    pthread_mutex_lock(&g_mutex);
+    g_read.store(true, std::memory_order_release);
+    pthread_cond_broadcast(&g_readChanged);
+    pthread_mutex_unlock(&g_mutex);
     return nullptr;
 }
-} // namespace
 
-void StartFontSetup() {
-    std::lock_guard<std::mutex> lock(g_mutex);
+void Start() {
     if (g_running)
         return;
     // The toolkit's font library, where the toolkit was built with it: named, not linked.
@@ -61,19 +57,29 @@ void StartFontSetup() {
     }
     pthread_attr_destroy(&attributes);
 }
+} // namespace
+
+void StartFontSetup() {
+    pthread_mutex_lock(&g_mutex);
+    Start();
+    pthread_mutex_unlock(&g_mutex);
+}
 
 void WaitForFontSetup() {
     if (g_read.load(std::memory_order_acquire))
         return;
-    std::unique_lock<std::mutex> lock(g_mutex);
-    g_readChanged.wait(lock, [] { return g_read.load(std::memory_order_acquire); });
+    pthread_mutex_lock(&g_mutex);
+    while (!g_read.load(std::memory_order_acquire))
+        pthread_cond_wait(&g_readChanged, &g_mutex);
+    pthread_mutex_unlock(&g_mutex);
 }
 
 void EndFontSetup() {
     WaitForFontSetup(); // the thread takes the lock once more before it ends
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_running)
-        return;
-    pthread_join(g_thread, nullptr);
-    g_running = false;
+    pthread_mutex_lock(&g_mutex);
+    if (g_running) {
+        pthread_join(g_thread, nullptr);
+        g_running = false;
+    }
+    pthread_mutex_unlock(&g_mutex);
 }

@@ -7,7 +7,9 @@
 
 // Begins reading the font configuration on a thread of its own, kept off the core the caller
 // runs on (a new thread otherwise waits for the busy starting thread's core). Nothing happens
-// on a single core, where no font library is loaded, or when it has begun already.
+// on a single core, where no font library is loaded, or when it has begun already. It uses no
+// object that needs a constructor, so it may run before the program's and the libraries' own
+// start-up code.
 void StartFontSetup();
 
 // Waits until the configuration StartFontSetup began to read is read; at once when nothing is
