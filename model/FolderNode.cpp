@@ -211,7 +211,7 @@ char* FolderNode::StoreName(const char* name, std::uint32_t length, bool nameRul
     return CopyEntryName(name, length, nameRule);
 }
 
-void FolderNode::AddStored(char* storedName, std::uint64_t size, FolderNode* child) {
+void FolderNode::AddEntry(char* storedName, std::uint64_t size, FolderNode* child) {
     if (count >= capacity)
         Grow();
     SetName(count, storedName);

@@ -53,7 +53,21 @@ struct FolderNode {
     // live (its arena): a file when `child` is null, else a subfolder entry whose child passes
     // to this record (the child itself is not read: it may still be filled on another thread;
     // SumSubfolders sizes such entries later). Counts nothing in the tree.
-    void AddStored(char* storedName, std::uint64_t size, FolderNode* child);
+    void AddStored(char* storedName, std::uint64_t size, FolderNode* child) {
+        // Inline for the common case, a file with room left whose name lies near the first.
+        const std::intptr_t distance = reinterpret_cast<std::intptr_t>(storedName) - names.m_base;
+        if (child != nullptr || count == 0 || count >= capacity || names.m_base == 0 ||
+            distance < INT32_MIN || distance > INT32_MAX) {
+            AddEntry(storedName, size, child);
+            return;
+        }
+        static_cast<std::int32_t*>(names.m_slots)[count] = static_cast<std::int32_t>(distance);
+        sizes[count] = size;
+        if (count % 64 == 0)
+            children.m_groups[count / 64] = ChildList::Group{0, children.m_count};
+        filesSize += size;
+        ++count;
+    }
     // Room for `slots` entries in all (never less than `count`), so appending that many grows
     // nothing; and, where `records` is given, for that many subfolder entries.
     void Reserve(std::uint32_t slots, std::uint32_t records = 0);
@@ -133,6 +147,8 @@ struct FolderNode {
     NameArena* nameArena = nullptr;
 
 private:
+    // AddStored in every case.
+    void AddEntry(char* storedName, std::uint64_t size, FolderNode* child);
     char* StoreName(const char* name, std::uint32_t length, bool nameRule);
     void Resize(std::uint32_t slots);
     void AppendRecord(FolderNode* child);

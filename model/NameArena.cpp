@@ -13,23 +13,16 @@ NameArena::~NameArena() {
     Release();
 }
 
-char* NameArena::Copy(const char* name, std::uint32_t length, bool nameRule) {
-    std::uint32_t need = length + 1;
-    if (need > m_left) {
-        std::uint32_t block = need > kBlockBytes ? need : kBlockBytes;
-        m_next = new char[block];
-        m_left = block;
-        m_blocks.push_back(m_next);
-        m_reserved += block;
-    }
-    char* copy = m_next;
-    std::memcpy(copy, name, length);
-    copy[length] = '\0';
-    m_next += need;
-    m_left -= need;
-    if (nameRule)
-        ApplyNameRule(copy, length);
-    return copy;
+void NameArena::NewBlock(std::uint32_t need) {
+    std::uint32_t block = need > kBlockBytes ? need : kBlockBytes;
+    m_next = new char[block];
+    m_left = block;
+    m_blocks.push_back(m_next);
+    m_reserved += block;
+}
+
+void NameArena::FoldCase(char* name, std::uint32_t length) {
+    ApplyNameRule(name, length);
 }
 
 void NameArena::Adopt(NameArena& other) {

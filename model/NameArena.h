@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class NameArena {
@@ -15,7 +16,19 @@ public:
 
     // A NUL-terminated copy of the name, after the name rule of CopyEntryName when `nameRule`
     // is set. It lives until Release or the arena's end.
-    char* Copy(const char* name, std::uint32_t length, bool nameRule);
+    char* Copy(const char* name, std::uint32_t length, bool nameRule) {
+        const std::uint32_t need = length + 1;
+        if (need > m_left)
+            NewBlock(need);
+        char* copy = m_next;
+        std::memcpy(copy, name, length);
+        copy[length] = '\0';
+        m_next += need;
+        m_left -= need;
+        if (nameRule)
+            FoldCase(copy, length);
+        return copy;
+    }
     // Takes over every name of `other`, which is left empty: names stored on several threads
     // in arenas of their own end up in the tree's.
     void Adopt(NameArena& other);
@@ -27,6 +40,10 @@ public:
     std::uint64_t Reserved() const { return m_reserved; }
 
 private:
+    // Starts a block with room for at least `need` bytes.
+    void NewBlock(std::uint32_t need);
+    static void FoldCase(char* name, std::uint32_t length);
+
     std::vector<char*> m_blocks;
     char* m_next = nullptr;
     std::uint32_t m_left = 0;
