@@ -19,7 +19,7 @@
 # QM_BENCH_RUNS   timed warm rounds per tree (default 5)
 # QM_BENCH_COLD   timed cold rounds per tree (default 3; 0 leaves the cold runs out)
 # QM_BENCH_DIRS   the trees to scan (default "/usr $QM_BENCH_TREE")
-# QM_BENCH_CURVE  thread counts of the curves (default "1 4 8 12 16 24 32 48"; empty leaves
+# QM_BENCH_CURVE  thread counts of the curves (default "1 4 8 12 16 24 32 48 64"; empty leaves
 #                 them out, and the probe's best count is then our scan's)
 # QM_BENCH_COLD_CURVE  cold rounds of the curve (default 2)
 set -euo pipefail
@@ -30,7 +30,7 @@ tree=${QM_BENCH_TREE:-/tmp/qm-bench-tree}
 runs=${QM_BENCH_RUNS:-5}
 coldRuns=${QM_BENCH_COLD:-3}
 dirs=${QM_BENCH_DIRS:-"/usr $tree"}
-curve=${QM_BENCH_CURVE-"1 4 8 12 16 24 32 48"}
+curve=${QM_BENCH_CURVE-"1 4 8 12 16 24 32 48 64"}
 coldCurveRuns=${QM_BENCH_COLD_CURVE:-2}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
