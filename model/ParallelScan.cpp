@@ -91,6 +91,8 @@ struct CParallelScan::Shared {
     // Workers started so far (they run until the walk ends) and the most that may start.
     std::atomic<std::uint32_t> threads{1};
     std::uint32_t mostThreads = 1;
+    // The workers the walk began with; more start only while workers wait on the disk.
+    std::uint32_t firstThreads = 1;
     std::uint64_t clusterSize;
     bool nameRule;
     std::unique_ptr<CTreeBuilder> builder;
@@ -102,9 +104,6 @@ struct CParallelScan::Shared {
     std::condition_variable wake;
     std::vector<Task> tasks;
     bool finished = false;
-    // The tasks on the stack and the workers waiting for one, as last set under `lock`.
-    std::atomic<std::uint32_t> queued{0};
-    std::atomic<std::uint32_t> idle{0};
     std::string rootPath;
 
     std::unique_ptr<Worker[]> workers;
@@ -113,17 +112,17 @@ struct CParallelScan::Shared {
         {
             std::lock_guard<std::mutex> hold(lock);
             tasks.push_back(task);
-            queued.store(static_cast<std::uint32_t>(tasks.size()), std::memory_order_relaxed);
         }
         wake.notify_one();
     }
-    // Hands a subfolder found by `worker` on: kept for the worker itself to open next while
-    // every worker is busy and the stack holds work enough for all, so that a walk down a deep
-    // chain of folders goes on at once and the stack is spared; else onto the stack, for any
-    // idle worker.
+    // Hands a subfolder found by `worker` on: the first one the worker finds while it keeps
+    // none it keeps to open next itself, so that a walk down a deep chain of folders goes on at
+    // once instead of under the tasks pushed after it, and most folders pass without the
+    // stack's lock; the others go onto the stack, for any worker free. Not once the walk has
+    // grown for waits on the disk: there the next worker free opens it sooner than this one,
+    // which may wait on the disk for the rest of its folder.
     void Found(Worker& worker, Job* found) {
-        if (worker.kept == nullptr && idle.load(std::memory_order_relaxed) == 0 &&
-            queued.load(std::memory_order_relaxed) >= threads.load(std::memory_order_relaxed)) {
+        if (worker.kept == nullptr && threads.load(std::memory_order_relaxed) <= firstThreads) {
             worker.kept = found;
             return;
         }
@@ -178,16 +177,11 @@ void CParallelScan::Shared::WorkerLoop(Worker& worker) {
         worker.kept = nullptr;
         if (task.job == nullptr) {
             std::unique_lock<std::mutex> hold(lock);
-            if (tasks.empty() && !finished) {
-                idle.fetch_add(1, std::memory_order_relaxed);
-                wake.wait(hold, [this] { return !tasks.empty() || finished; });
-                idle.fetch_sub(1, std::memory_order_relaxed);
-            }
+            wake.wait(hold, [this] { return !tasks.empty() || finished; });
             if (tasks.empty())
                 return;
             task = tasks.back();
             tasks.pop_back();
-            queued.store(static_cast<std::uint32_t>(tasks.size()), std::memory_order_relaxed);
         }
         CScanMonitor::RunHook();
         if (task.piece == nullptr)
@@ -316,7 +310,7 @@ void CParallelScan::Shared::SizeBatch(Worker& worker, Job& job, CDirectorySearch
             }
             job.pending.fetch_add(1, std::memory_order_relaxed);
             job.searchUsers.fetch_add(1, std::memory_order_relaxed);
-            // At once, not after the piece: with a cold cache every idle worker helps.
+            // Handed on at once, not after the piece: with a cold cache every idle worker helps.
             Found(worker, found);
         } else {
             continue;
@@ -401,7 +395,8 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CScanObserver* obser
         if (!threads.empty())
             s.threads.store(static_cast<std::uint32_t>(threads.size()));
     };
-    start(s.threads.load());
+    s.firstThreads = s.threads.load();
+    start(s.firstThreads);
     // Not one: the walk runs here, without progress.
     if (threads.empty()) {
         s.threads.store(1);
