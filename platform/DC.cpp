@@ -189,17 +189,36 @@ void DCImpl::BeginPending(WndImpl* w) {
 
 bool DCImpl::Drawable() {
     if (surfacePending && window != nullptr) {
-        // The window's new buffer takes every DC open on it, this one too; what was invalid
-        // and whether it is to be erased stay as this paint found them.
+        // The window's new buffer takes every DC open on it, this one too; in a paint, what was
+        // invalid and whether it is to be erased stay as the paint found them.
         WndImpl* w = window;
         const QRegion invalid = w->invalid;
         const bool erase = w->eraseNeeded;
         w->EnsureBuffer();
-        w->invalid = invalid;
-        w->eraseNeeded = erase;
+        if (hasBaseClip) {
+            w->invalid = invalid;
+            w->eraseNeeded = erase;
+        }
     }
     surfacePending = false;
     return painter != nullptr;
+}
+
+bool DCImpl::FillPlain(const QRect& r, QRgb pixel) {
+    if (!surfacePending || window == nullptr)
+        return false;
+    if (window->plain == pixel) // the colour over itself: nothing changes
+        return true;
+    const QRect client(QPoint(0, 0), window->widget->size());
+    if (!r.contains(client))
+        return false;
+    // The clip as ApplyClip makes it once there is a painter.
+    if (hasUserClip && !userClip.contains(client))
+        return false;
+    if (hasBaseClip && !QRegion(client).subtracted(baseClip).isEmpty())
+        return false;
+    window->plain = pixel;
+    return true;
 }
 
 void DCImpl::End() {
@@ -274,9 +293,15 @@ void FillPixels(QImage& image, QRect r, QRgb pixel, bool invert) {
 
 // Every surface of the layer (back buffers, bitmaps) is a 32-bit RGB image.
 void DCImpl::Fill(const QRect& r, COLORREF color, bool invert) {
-    if (r.isEmpty() || !Drawable())
+    if (r.isEmpty())
         return;
     const QRgb pixel = qRgb(GetRValue(color), GetGValue(color), GetBValue(color));
+    if (!invert && FillPlain(r, pixel)) {
+        dirty |= r;
+        return;
+    }
+    if (!Drawable())
+        return;
     switch (clipKind) {
     case ClipKind::None:
         FillPixels(*target, Device(r), pixel, invert);
@@ -654,8 +679,12 @@ CWindowDC::CWindowDC(CWnd* wnd) {
     WndImpl* w = wnd != nullptr ? wnd->Impl() : nullptr;
     if (w == nullptr || !w->canvas)
         return;
-    w->EnsureBuffer();
     m_impl->window = w;
+    if (w->backBuffer.isNull() && w->plain) {
+        m_impl->BeginPending(w);
+        return;
+    }
+    w->EnsureBuffer();
     m_impl->Begin(&w->backBuffer, &w->openDCs);
 }
 

@@ -87,7 +87,9 @@ struct DCImpl {
     CPoint position;
     WndImpl* window = nullptr; // the window of a paint or window DC, null once it is gone
     // A paint DC on a window without a back buffer yet: the buffer is made by the first drawing,
-    // so a paint that draws nothing (a frame its bars and views cover) makes none.
+    // so a paint that draws nothing (a frame its bars and views cover) makes none, nor one that
+    // fills all of the client with one colour (an empty view). A window DC on a window that
+    // shows one colour waits the same way.
     bool surfacePending = false;
     std::vector<DCImpl*>* surfaceDCs = nullptr; // the open-DC list of the surface drawn into
 
@@ -98,6 +100,9 @@ struct DCImpl {
     void BeginPending(WndImpl* w);
     // Whether there is a surface to draw on: makes the pending buffer first.
     bool Drawable();
+    // A fill of `r` in `pixel` on a pending surface that needs no buffer: one that leaves all
+    // of the window's client in one colour. The window then shows that colour.
+    bool FillPlain(const QRect& r, QRgb pixel);
     void End();
     void ApplyClip();
     // Whether the clip in effect lets nothing through.

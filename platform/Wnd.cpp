@@ -184,13 +184,18 @@ void WndImpl::EnsureBuffer() {
     // DCs open on the old image go on drawing into the new one.
     std::vector<DCImpl*> drawing = openDCs;
     EndDCs(openDCs);
+    // What the client shows goes on: the colour of a plain one, else the white of a new one.
+    const bool shown = plain.has_value() && size == bufferSize && scale == bufferScale;
     backBuffer = QImage(size.expandedTo(QSize(1, 1)) * scale, QImage::Format_RGB32);
     backBuffer.setDevicePixelRatio(scale);
-    backBuffer.fill(Qt::white);
+    backBuffer.fill(shown ? QColor::fromRgb(*plain) : QColor(Qt::white));
+    plain.reset();
     bufferSize = size;
     bufferScale = scale;
     for (DCImpl* dc : drawing)
         dc->Begin(&backBuffer, &openDCs);
+    if (shown)
+        return;
     invalid = QRegion(QRect(QPoint(0, 0), size));
     eraseNeeded = true;
 }
@@ -207,6 +212,7 @@ void WndImpl::FollowSize() {
     if (size == bufferSize && scale == bufferScale)
         return;
     backBuffer = QImage();
+    plain.reset();
     bufferSize = size;
     bufferScale = scale;
     invalid = QRegion(QRect(QPoint(0, 0), size));
@@ -280,9 +286,10 @@ void QmCanvas::paintEvent(QPaintEvent* e) {
     if (impl == nullptr)
         return;
     QPainter p(this);
-    // A window that has drawn nothing yet shows the white a new buffer starts with.
+    // A window without a buffer shows its one colour, or, having drawn nothing yet, the white
+    // a new buffer starts with.
     if (impl->backBuffer.isNull()) {
-        p.fillRect(e->rect(), Qt::white);
+        p.fillRect(e->rect(), impl->plain ? QColor::fromRgb(*impl->plain) : QColor(Qt::white));
         return;
     }
     p.drawImage(e->rect(), impl->backBuffer, ScaledRect(e->rect(), ImageScale(impl->backBuffer)));

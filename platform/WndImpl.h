@@ -9,6 +9,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct DCImpl;
@@ -43,6 +44,9 @@ struct WndImpl {
     // is made when something is first drawn at that size.
     QSize bufferSize;
     int bufferScale = 0;
+    // While there is no buffer: the one colour all of the client shows, when a paint has
+    // filled all of it with one (an empty view); none shows the white a new buffer starts with.
+    std::optional<QRgb> plain;
     QRegion invalid; // waits for OnPaint
     bool eraseNeeded = false;
     bool showingOnly = false; // inside Show: the paint event only copies the buffer
@@ -54,7 +58,8 @@ struct WndImpl {
     // False once this WndImpl is gone; held by code that calls handlers which may end the window.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
-    // Makes the back buffer match the client size; a size change invalidates everything.
+    // Makes the back buffer match the client size; a size change invalidates everything. A
+    // buffer made for a plain client starts as the colour shown, with nothing invalidated.
     void EnsureBuffer();
     // Follows a change of the client size: everything is invalid and the old buffer goes, the
     // new one is made by the next drawing (a window sized a few times before its first paint

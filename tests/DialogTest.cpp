@@ -124,6 +124,7 @@ TEST(Dialog, WindowFollowsItsTemplate) {
 
     // The first paint fills the client area with the desktop's 3-D face colour.
     dlg.UpdateWindow();
+    dlg.Impl()->EnsureBuffer(); // a buffer of what the window shows
     QColor face = ToQColor(GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(QColor(dlg.Impl()->backBuffer.pixel(client.Width() - 2, client.Height() - 2)), face);
     EXPECT_EQ(QColor(dlg.Impl()->backBuffer.pixel(1, 1)), face);

@@ -237,6 +237,7 @@ TEST_F(FolderDialogTest, WithoutPicturesNothingIsDrawn) {
         UpdateAfter(250);
     EXPECT_EQ(FrameShown(), -1);
     dlg.UpdateWindow();
+    dlg.Impl()->EnsureBuffer(); // a buffer of what the window shows
     CRect at = dlg.GetPictureRect();
     EXPECT_EQ(FromQColor(QColor(dlg.Impl()->backBuffer.pixel(at.left + 64, at.top + 24))),
               GetSysColor(COLOR_3DFACE));

@@ -50,6 +50,7 @@ protected:
         frame->SetWindowPos(nullptr, 0, 0, 400, 300, SWP_NOZORDER | SWP_NOMOVE);
         ASSERT_TRUE(view.CreateView(frame.get(), true));
         frame->RecalcLayout();
+        view.Impl()->EnsureBuffer(); // the tiles are drawn into it one by one
         ASSERT_EQ(view.GetWidth(), Buffer().width());
         ASSERT_EQ(view.GetHeight(), Buffer().height());
         ASSERT_GE(view.GetWidth(), 300);

@@ -10,10 +10,11 @@
 #include "tests/FixtureTree.h"
 #include "view/FolderView.h"
 
+#include <QApplication>
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -83,6 +84,33 @@ TEST_F(Startup, ShowsAnEmptyMapWithOnlyOpenSetupAndAboutEnabled) {
     EXPECT_EQ(theApp.ExitInstance(), 0);
     EXPECT_EQ(theApp.view, nullptr);
     EXPECT_EQ(theApp.document, nullptr);
+}
+
+// The empty map is a plain panel: it shows the button face without a back buffer of its
+// own, and the first map of a tree is drawn into one, on that face, and shown.
+TEST_F(Startup, EmptyMapHasNoBackBufferUntilThereIsAMap) {
+    ASSERT_TRUE(theApp.InitInstance());
+    CFolderView* view = theApp.view;
+    QApplication::processEvents();
+    view->UpdateWindow();
+    EXPECT_TRUE(view->Impl()->backBuffer.isNull());
+    const QImage empty =
+        view->Impl()->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb face = ToQColor(GetSysColor(COLOR_BTNFACE)).rgb();
+    ASSERT_EQ(empty.size(), QSize(view->GetWidth(), view->GetHeight()));
+    for (int y = 0; y < empty.height(); ++y)
+        for (int x = 0; x < empty.width(); ++x)
+            ASSERT_EQ(empty.pixel(x, y), face) << x << "," << y;
+
+    view->SetDocument(nullptr);
+    fixture::BuildFixtureTree(*theApp.document);
+    view->SetDocument(theApp.document);
+    const QImage& map = view->Impl()->backBuffer;
+    ASSERT_FALSE(map.isNull());
+    EXPECT_NE(map.pixel(view->tileHead->x + 5, view->tileHead->y + 5), face);
+    EXPECT_EQ(view->Impl()->widget->grab().toImage().convertToFormat(QImage::Format_RGB32), map);
+    theApp.mainFrame->OnClose();
+    theApp.ExitInstance();
 }
 
 bool HasFreeSpaceTile(const CFolderView& view) {

@@ -459,6 +459,12 @@ std::vector<std::string> Picture(const QImage& image, CRect area, COLORREF ink) 
     return rows;
 }
 
+// The same of what window `w` shows on screen.
+std::vector<std::string> Shown(CWnd& w, CRect area, COLORREF ink) {
+    return Picture(w.Impl()->widget->grab().toImage().convertToFormat(QImage::Format_RGB32), area,
+                   ink);
+}
+
 // A hidden window of 16 x 12 pixels, all white, with a window DC on its back buffer.
 class Drawing : public ::testing::Test {
 protected:
@@ -750,13 +756,13 @@ TEST(WndPaint, SizeBeforeTheFirstPaintLeavesAllOfTheNewSizeToPaint) {
     w.UpdateWindow();
     EXPECT_EQ(w.paints, 1);
     const std::vector<std::string> red(4, "######");
-    EXPECT_EQ(Picture(w.Impl()->backBuffer, CRect(0, 0, 6, 4), kRed), red);
+    EXPECT_EQ(Shown(w, CRect(0, 0, 6, 4), kRed), red);
 
     w.SetWindowPos(nullptr, 3, 2, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
     EXPECT_FALSE(w.GetUpdateRect(nullptr));
     w.UpdateWindow();
     EXPECT_EQ(w.paints, 1);
-    EXPECT_EQ(Picture(w.Impl()->backBuffer, CRect(0, 0, 6, 4), kRed), red);
+    EXPECT_EQ(Shown(w, CRect(0, 0, 6, 4), kRed), red);
 }
 
 // Paints red in its top left corner once asked to, and nothing before.
@@ -794,6 +800,68 @@ TEST(WndPaint, BackBufferIsMadeByTheFirstDrawing) {
         "........", ".##.....", ".##.....", "........", "........", "........",
     };
     EXPECT_EQ(Picture(w.Impl()->backBuffer, all, kRed), drawn);
+}
+
+// Fills all of itself blue, then `spot` red.
+struct PlainPainter : Child {
+    CRect spot;
+    void OnPaint() override {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, kBlue);
+        if (!spot.IsRectEmpty())
+            dc.FillSolidRect(&spot, kRed);
+    }
+};
+
+// A window all in one colour (an empty view) needs no back buffer: it shows the colour. Its
+// first other drawing makes the buffer in that colour, and what was painted stays painted;
+// a new size starts again from a window without a buffer.
+TEST(WndPaint, AWindowAllInOneColourHasNoBackBufferUntilItsFirstOtherDrawing) {
+    TopLevel parent;
+    ASSERT_TRUE(parent.Make(100, 80));
+    PlainPainter w;
+    ASSERT_TRUE(w.Make(&parent, 0, CRect(0, 0, 8, 6), WS_VISIBLE));
+    parent.ShowWindow(SW_SHOWNORMAL);
+    QApplication::processEvents();
+    w.UpdateWindow();
+    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    EXPECT_TRUE(w.Impl()->backBuffer.isNull());
+    const CRect all(0, 0, 8, 6);
+    EXPECT_EQ(Shown(w, all, kBlue), std::vector<std::string>(6, "########"));
+
+    // The colour over itself, anywhere, changes nothing; so does a paint that only repeats it.
+    CDC* dc = w.GetDC();
+    dc->FillSolidRect(2, 2, 3, 1, kBlue);
+    w.ReleaseDC(dc);
+    w.Invalidate(false);
+    w.UpdateWindow();
+    EXPECT_TRUE(w.Impl()->backBuffer.isNull());
+
+    w.spot = CRect(1, 1, 3, 5);
+    const CRect corner(0, 0, 4, 3);
+    w.InvalidateRect(&corner, false);
+    w.UpdateWindow();
+    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    const std::vector<std::string> drawn = {
+        "########", "#??#####", "#??#####", "########", "########", "########",
+    };
+    EXPECT_EQ(Picture(w.Impl()->backBuffer, all, kBlue), drawn);
+    EXPECT_EQ(Shown(w, all, kBlue), drawn);
+
+    // A window DC's first drawing makes the buffer the same way, and leaves nothing to paint.
+    w.spot = CRect();
+    w.SetWindowPos(nullptr, 0, 0, 6, 4, SWP_NOZORDER | SWP_NOMOVE);
+    w.UpdateWindow();
+    EXPECT_TRUE(w.Impl()->backBuffer.isNull());
+    dc = w.GetDC();
+    dc->FillSolidRect(4, 0, 2, 1, kRed);
+    w.ReleaseDC(dc);
+    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    const std::vector<std::string> marked = {"####??", "######", "######", "######"};
+    EXPECT_EQ(Picture(w.Impl()->backBuffer, CRect(0, 0, 6, 4), kBlue), marked);
+    EXPECT_EQ(Shown(w, CRect(0, 0, 6, 4), kBlue), marked);
 }
 
 } // namespace

@@ -150,13 +150,12 @@ void CFolderView::OnDraw(CDC* dc) {
     dc->RealizePalette();
     CBrush* buttonFace = GetSysColorBrush(COLOR_BTNFACE);
     const CRect client(0, 0, width, height);
-    dc->FrameRect(&client, buttonFace);
-    if (tileHead == nullptr) {
-        const CRect inside(1, 1, width - 1, height - 1);
-        dc->FillRect(&inside, buttonFace);
+    if (tileHead == nullptr) { // a plain panel: all of it in one fill
+        dc->FillRect(&client, buttonFace);
         DrawNothingGrown(dc);
         return;
     }
+    dc->FrameRect(&client, buttonFace);
     for (const Tile* tile = tileHead; tile != nullptr; tile = tile->next)
         DrawTile(dc, tile, tile == selectedTile);
 }
