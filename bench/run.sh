@@ -276,8 +276,8 @@ done
 echo
 echo "qm/tool: our scan's median wall time over the tool's (below 1: ours is faster); qm1/tool:"
 echo "the same for our scan at one thread. B/entry: peak resident memory / entries;"
-echo "B/entry>base: the same above each tool's peak on an empty folder (for qmscan mostly the"
-echo "mapped libraries of the GUI toolkit)."
+echo "B/entry>base: the same above each tool's peak on an empty folder (the mapped libraries"
+echo "and the threads' first memory)."
 
 # Scan files, on the generated tree: our import of our export of it against our one-thread
 # scan of the tree and against ncdu reading the same file; our export against ncdu's.
