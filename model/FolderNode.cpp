@@ -3,9 +3,10 @@
 #include "model/FolderTree.h"
 #include "model/NameArena.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -31,17 +32,35 @@ std::size_t NameBytes(std::uint32_t slots, bool pointers) {
     return pointers ? n * sizeof(char*) : (n * sizeof(std::int32_t) + 7) / 8 * 8;
 }
 
-SlotArrays AllocateSlots(std::uint32_t slots, bool pointers) {
+std::size_t BlockBytes(std::uint32_t slots, bool pointers) {
+    return NameBytes(slots, pointers) + static_cast<std::size_t>(slots) * sizeof(std::uint64_t) +
+           GroupsFor(slots) * sizeof(Group);
+}
+
+// The block of `slots` slots at `block`, laid out as above.
+SlotArrays SlotsAt(void* block, std::uint32_t slots, bool pointers) {
+    auto* bytes = static_cast<unsigned char*>(block);
     const std::size_t nameBytes = NameBytes(slots, pointers);
     const std::size_t sizeBytes = static_cast<std::size_t>(slots) * sizeof(std::uint64_t);
-    auto* block = static_cast<unsigned char*>(
-        ::operator new(nameBytes + sizeBytes + GroupsFor(slots) * sizeof(Group)));
-    return {block, reinterpret_cast<std::uint64_t*>(block + nameBytes),
-            reinterpret_cast<Group*>(block + nameBytes + sizeBytes)};
+    return {block, reinterpret_cast<std::uint64_t*>(bytes + nameBytes),
+            reinterpret_cast<Group*>(bytes + nameBytes + sizeBytes)};
+}
+
+// The block changes its size with realloc: a large block (mapped on its own) then keeps its
+// pages, grows or shrinks where it is or moves without a copy, and never lives twice.
+void* ResizeBlock(void* block, std::size_t bytes) {
+    if (bytes == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    void* resized = std::realloc(block, bytes);
+    if (resized == nullptr)
+        throw std::bad_alloc();
+    return resized;
 }
 
 void FreeSlots(void* block) {
-    ::operator delete(block);
+    std::free(block);
 }
 
 // Whether `name` can be kept as its distance from `base`.
@@ -128,28 +147,54 @@ void FolderNode::Resize(std::uint32_t slots) {
     Rebuild(slots, HoldsPointers());
 }
 
-// Moves the entries to a block of `slots` slots, their names as pointers or as distances.
+// Gives the block room for `slots` slots (at least `count`), its names as pointers or as
+// distances, in place: the sizes and the marks move within the block to their new offsets.
+// Growing, the block grows first and the later arrays move first; shrinking, the other way.
 void FolderNode::Rebuild(std::uint32_t slots, bool pointers) {
-    SlotArrays grown = AllocateSlots(slots, pointers);
-    if (count == 0) {
-        // Nothing to move (and maybe no arrays yet).
-    } else if (pointers == HoldsPointers()) {
-        std::memcpy(grown.block, names.m_slots, NameBytes(count, pointers));
+    const bool wasPointers = HoldsPointers();
+    const std::uint32_t oldSlots = names.m_slots == nullptr ? 0 : capacity;
+    const SlotArrays before = SlotsAt(names.m_slots, oldSlots, wasPointers);
+    const std::size_t oldBytes = names.m_slots == nullptr ? 0 : BlockBytes(oldSlots, wasPointers);
+    const std::size_t newBytes = BlockBytes(slots, pointers);
+    const std::size_t sizeBytes = static_cast<std::size_t>(count) * sizeof(std::uint64_t);
+    const std::size_t groupBytes = GroupsFor(count) * sizeof(Group);
+    const auto sizesAt = reinterpret_cast<unsigned char*>(before.sizes) -
+                         static_cast<unsigned char*>(before.block);
+    const auto groupsAt = reinterpret_cast<unsigned char*>(before.groups) -
+                          static_cast<unsigned char*>(before.block);
+    void* block = names.m_slots;
+    if (newBytes >= oldBytes) {
+        block = ResizeBlock(block, newBytes);
+        const SlotArrays after = SlotsAt(block, slots, pointers);
+        auto* bytes = static_cast<unsigned char*>(block);
+        if (count > 0) {
+            std::memmove(after.groups, bytes + groupsAt, groupBytes);
+            std::memmove(after.sizes, bytes + sizesAt, sizeBytes);
+        }
+        if (pointers && !wasPointers && count > 0) {
+            // From the last name back: slot i's pointer covers only distances of slots >= i.
+            const auto* from = static_cast<const std::int32_t*>(block);
+            auto** to = static_cast<char**>(block);
+            for (std::uint32_t i = count; i-- > 0;)
+                to[i] = reinterpret_cast<char*>(names.m_base + from[i]);
+        }
     } else {
-        auto** to = static_cast<char**>(grown.block);
-        for (std::uint32_t i = 0; i < count; ++i)
-            to[i] = names[i];
+        // Shrinking keeps the names' width (a record goes over to pointers only by growing
+        // its slots or in place).
+        auto* bytes = static_cast<unsigned char*>(block);
+        const SlotArrays after = SlotsAt(block, slots, pointers);
+        if (count > 0) {
+            std::memmove(after.sizes, bytes + sizesAt, sizeBytes);
+            std::memmove(after.groups, bytes + groupsAt, groupBytes);
+        }
+        block = ResizeBlock(block, newBytes);
     }
-    if (count > 0) {
-        std::memcpy(grown.sizes, sizes, count * sizeof(std::uint64_t));
-        std::memcpy(grown.groups, children.m_groups, GroupsFor(count) * sizeof(Group));
-    }
-    FreeSlots(names.m_slots);
-    names.m_slots = grown.block;
+    const SlotArrays after = SlotsAt(block, slots, pointers);
+    names.m_slots = block;
     if (pointers)
         names.m_base = 0;
-    sizes = grown.sizes;
-    children.m_groups = grown.groups;
+    sizes = after.sizes;
+    children.m_groups = after.groups;
     capacity = slots;
 }
 
@@ -280,15 +325,17 @@ void FolderNode::SortBySize() {
     if (varying == 0)
         return;
     // The entries' numbers are put in order first (a stable insertion sort for a few, stable
-    // passes over the bytes that vary for more); the entries move once, at the end, so the
-    // sort needs room for two numbers and one array at a time, not a copy of all. A small
-    // folder's sort takes that room on the stack.
+    // passes over the bytes that vary for more); then the entries move along the cycles of
+    // that order, in place, so the sort needs room for two numbers per entry while it orders
+    // them and one afterwards, and no copy of an array. A small folder's sort takes that room
+    // on the stack.
     constexpr std::uint32_t kFew = 64;
     const std::size_t n = count;
     std::uint32_t fewOrder[2 * kFew];
-    std::vector<std::uint32_t> manyOrder(n <= kFew ? 0 : 2 * n);
-    std::uint32_t* from = n <= kFew ? fewOrder : manyOrder.data();
-    std::uint32_t* to = from + n;
+    std::vector<std::uint32_t> manyFrom(n <= kFew ? 0 : n);
+    std::vector<std::uint32_t> manyTo(n <= kFew ? 0 : n);
+    std::uint32_t* from = n <= kFew ? fewOrder : manyFrom.data();
+    std::uint32_t* to = n <= kFew ? fewOrder + n : manyTo.data();
     for (std::uint32_t i = 0; i < count; ++i)
         from[i] = i;
     if (n <= kFew) {
@@ -317,6 +364,9 @@ void FolderNode::SortBySize() {
             std::swap(from, to);
         }
     }
+    // The numbers no longer in use go back at once.
+    if (n > kFew)
+        std::vector<std::uint32_t>().swap(to == manyTo.data() ? manyTo : manyFrom);
     // Slot k takes the entry `from[k]`: first the subfolder marks and records, read through
     // the old marks, then the sizes and the name slots (distances stay valid: same base).
     if (children.m_count > 0) {
@@ -339,17 +389,30 @@ void FolderNode::SortBySize() {
         std::memcpy(children.m_groups, groups, GroupsFor(count) * sizeof(Group));
         std::memcpy(children.m_records, records, r * sizeof(FolderNode*));
     }
-    // The values of `array` in the new order, through a copy of them.
-    auto reorder = [&](auto* array) {
-        using Value = std::remove_pointer_t<decltype(array)>;
-        Value few[kFew];
-        std::vector<Value> many(n <= kFew ? 0 : n);
-        Value* old = n <= kFew ? few : many.data();
-        std::memcpy(old, array, n * sizeof(Value));
-        for (std::uint32_t k = 0; k < count; ++k)
-            array[k] = old[from[k]];
+    // The sizes and the name slots along each cycle of the order: slot k takes slot from[k]'s
+    // values, that slot then its own `from`'s, until the cycle comes back to k. A bit per slot
+    // marks the slots already placed.
+    std::uint64_t fewPlaced[(kFew + 63) / 64];
+    std::vector<std::uint64_t> manyPlaced(n <= kFew ? 0 : (n + 63) / 64);
+    std::uint64_t* placed = n <= kFew ? fewPlaced : manyPlaced.data();
+    std::fill(placed, placed + (n + 63) / 64, std::uint64_t{0});
+    auto reorder = [&](auto* nameSlots) {
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if ((placed[k / 64] >> (k % 64) & 1) != 0 || from[k] == k)
+                continue;
+            const std::uint64_t size = sizes[k];
+            const auto name = nameSlots[k];
+            std::uint32_t at = k;
+            for (std::uint32_t next = from[at]; next != k; at = next, next = from[at]) {
+                sizes[at] = sizes[next];
+                nameSlots[at] = nameSlots[next];
+                placed[at / 64] |= std::uint64_t{1} << (at % 64);
+            }
+            sizes[at] = size;
+            nameSlots[at] = name;
+            placed[at / 64] |= std::uint64_t{1} << (at % 64);
+        }
     };
-    reorder(sizes);
     if (HoldsPointers())
         reorder(static_cast<char**>(names.m_slots));
     else

@@ -23,9 +23,11 @@ void CTreeBuilder::ShareLinks(FolderNode* root, bool firstNameUnmarked) {
 
 void CTreeBuilder::Complete(FolderNode* folder, bool sort) {
     folder->SumSubfolders();
+    // Trimmed first: the sort's order then stands beside the record's final arrays, not its
+    // slack.
+    folder->Trim();
     if (sort)
         folder->SortBySize();
-    folder->Trim();
 }
 
 void CTreeBuilder::Totals(std::uint64_t& files, std::uint64_t& folders,

@@ -279,8 +279,9 @@ TEST(FolderNode, TakenChildLeavesTheOthersInPlace) {
 }
 
 // Names far apart (static storage, the stack, the heap) are kept as pointers, names close
-// together as distances; either way each entry gives back its very name through a sort and a
-// trim.
+// together as distances; either way each entry gives back its very name, size and subfolder
+// record as the record grows (going over to pointers when its marks fill several groups),
+// through a sort and a trim.
 TEST(FolderNode, NamesFarApartAndCloseTogether) {
     static char farAway[] = "static";
     char onStack[] = "stack";
@@ -289,25 +290,39 @@ TEST(FolderNode, NamesFarApartAndCloseTogether) {
         FolderNode node;
         node.nameArena = &arena; // the record frees none of its names
         std::vector<char*> stored;
-        for (std::uint32_t i = 0; i < 100; ++i) {
+        std::vector<FolderNode*> kids;
+        for (std::uint32_t i = 0; i < 300; ++i) {
             std::string name = Numbered("n", i);
             stored.push_back(
                 arena.Copy(name.c_str(), static_cast<std::uint32_t>(name.size()), false));
+            kids.push_back(i % 5 == 0 ? new FolderNode : nullptr);
         }
         if (far) {
-            stored[40] = farAway;
-            stored[70] = onStack;
+            stored[150] = farAway;
+            stored[270] = onStack;
         }
         for (std::uint32_t i = 0; i < stored.size(); ++i)
-            node.AddStored(stored[i], i % 7, nullptr);
+            node.AddStored(stored[i], i % 7, kids[i]);
+        ASSERT_EQ(node.capacity, 512u);
+        for (std::uint32_t i = 0; i < node.count; ++i) {
+            ASSERT_EQ(node.names[i], stored[i]) << far << " entry " << i;
+            ASSERT_EQ(node.sizes[i], i % 7) << far << " entry " << i;
+            ASSERT_EQ(node.children[i], kids[i]) << far << " entry " << i;
+        }
         node.SortBySize();
         node.Trim();
-        // Every name once, with its own size, largest first.
+        EXPECT_EQ(node.capacity, 300u);
+        // Every entry once, with its own size and record, largest first.
         std::vector<char*> seen;
         for (std::uint32_t k = 0; k < node.count; ++k) {
             auto at = std::find(stored.begin(), stored.end(), node.names[k]);
             ASSERT_NE(at, stored.end()) << far << " slot " << k;
-            EXPECT_EQ(node.sizes[k], static_cast<std::uint64_t>(at - stored.begin()) % 7) << far;
+            const auto entry = static_cast<std::size_t>(at - stored.begin());
+            EXPECT_EQ(node.sizes[k], entry % 7) << far;
+            ASSERT_EQ(node.children[k], kids[entry]) << far << " slot " << k;
+            if (kids[entry] != nullptr) {
+                EXPECT_EQ(kids[entry]->indexInParent, static_cast<std::int32_t>(k)) << far;
+            }
             if (k > 0) {
                 EXPECT_GE(node.sizes[k - 1], node.sizes[k]) << far << " slot " << k;
             }
