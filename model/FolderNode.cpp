@@ -158,10 +158,10 @@ void FolderNode::Rebuild(std::uint32_t slots, bool pointers) {
     const std::size_t newBytes = BlockBytes(slots, pointers);
     const std::size_t sizeBytes = static_cast<std::size_t>(count) * sizeof(std::uint64_t);
     const std::size_t groupBytes = GroupsFor(count) * sizeof(Group);
-    const auto sizesAt = reinterpret_cast<unsigned char*>(before.sizes) -
-                         static_cast<unsigned char*>(before.block);
-    const auto groupsAt = reinterpret_cast<unsigned char*>(before.groups) -
-                          static_cast<unsigned char*>(before.block);
+    const auto sizesAt =
+        reinterpret_cast<unsigned char*>(before.sizes) - static_cast<unsigned char*>(before.block);
+    const auto groupsAt =
+        reinterpret_cast<unsigned char*>(before.groups) - static_cast<unsigned char*>(before.block);
     void* block = names.m_slots;
     if (newBytes >= oldBytes) {
         block = ResizeBlock(block, newBytes);
@@ -326,18 +326,42 @@ void FolderNode::SortBySize() {
         return;
     // The entries' numbers are put in order first (a stable insertion sort for a few, stable
     // passes over the bytes that vary for more); then the entries move along the cycles of
-    // that order, in place, so the sort needs room for two numbers per entry while it orders
-    // them and one afterwards, and no copy of an array. A small folder's sort takes that room
-    // on the stack.
+    // that order, in place, so the sort needs no copy of an array. A small folder's sort takes
+    // its room on the stack. The passes go through a second array of numbers; a huge folder's
+    // halves are ordered one after the other through one of half its size and then merged, so
+    // that its sort holds one and a half numbers per entry at most, and one afterwards.
     constexpr std::uint32_t kFew = 64;
+    constexpr std::uint32_t kHalvesFrom = 32768;
     const std::size_t n = count;
-    std::uint32_t fewOrder[2 * kFew];
-    std::vector<std::uint32_t> manyFrom(n <= kFew ? 0 : n);
-    std::vector<std::uint32_t> manyTo(n <= kFew ? 0 : n);
-    std::uint32_t* from = n <= kFew ? fewOrder : manyFrom.data();
-    std::uint32_t* to = n <= kFew ? fewOrder + n : manyTo.data();
+    std::uint32_t fewOrder[kFew];
+    std::vector<std::uint32_t> manyOrder(n <= kFew ? 0 : n);
+    std::vector<std::uint32_t> scratch(n <= kFew ? 0 : n < kHalvesFrom ? n : n - n / 2);
+    std::uint32_t* from = n <= kFew ? fewOrder : manyOrder.data();
     for (std::uint32_t i = 0; i < count; ++i)
         from[i] = i;
+    // Stable passes over `length` numbers at `run`, the result left at `run`.
+    auto passes = [&](std::uint32_t* run, std::uint32_t length) {
+        std::uint32_t* in = run;
+        std::uint32_t* out = scratch.data();
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((varying >> shift) & 255) == 0)
+                continue;
+            std::uint32_t counters[257] = {};
+            for (std::uint32_t i = 0; i < length; ++i) {
+                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[in[i]] >> shift) & 255);
+                ++counters[d + 1];
+            }
+            for (int k = 1; k < 256; ++k)
+                counters[k] += counters[k - 1];
+            for (std::uint32_t i = 0; i < length; ++i) {
+                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[in[i]] >> shift) & 255);
+                out[counters[d]++] = in[i];
+            }
+            std::swap(in, out);
+        }
+        if (in != run)
+            std::memcpy(run, in, length * sizeof(std::uint32_t));
+    };
     if (n <= kFew) {
         for (std::uint32_t i = 1; i < count; ++i) {
             const std::uint32_t entry = from[i];
@@ -346,27 +370,28 @@ void FolderNode::SortBySize() {
                 from[j] = from[j - 1];
             from[j] = entry;
         }
+    } else if (n < kHalvesFrom) {
+        passes(from, count);
     } else {
-        for (int shift = 0; shift < 64; shift += 8) {
-            if (((varying >> shift) & 255) == 0)
-                continue;
-            std::uint32_t counters[257] = {};
-            for (std::uint32_t i = 0; i < count; ++i) {
-                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
-                ++counters[d + 1];
-            }
-            for (int k = 1; k < 256; ++k)
-                counters[k] += counters[k - 1];
-            for (std::uint32_t i = 0; i < count; ++i) {
-                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
-                to[counters[d]++] = from[i];
-            }
-            std::swap(from, to);
+        // The first half's entries come before the second's, so where sizes are equal the
+        // merge takes the first half's number first.
+        const std::uint32_t half = count / 2;
+        passes(from, half);
+        passes(from + half, count - half);
+        std::uint32_t* left = scratch.data();
+        std::memcpy(left, from, half * sizeof(std::uint32_t));
+        std::uint32_t i = 0, j = half, k = 0;
+        while (i < half && j < count) {
+            const bool first = sizes[left[i]] >= sizes[from[j]];
+            from[k++] = first ? left[i] : from[j];
+            i += first;
+            j += !first;
         }
+        while (i < half)
+            from[k++] = left[i++];
     }
-    // The numbers no longer in use go back at once.
-    if (n > kFew)
-        std::vector<std::uint32_t>().swap(to == manyTo.data() ? manyTo : manyFrom);
+    // The second array goes back at once.
+    std::vector<std::uint32_t>().swap(scratch);
     // Slot k takes the entry `from[k]`: first the subfolder marks and records, read through
     // the old marks, then the sizes and the name slots (distances stay valid: same base).
     if (children.m_count > 0) {
