@@ -5,6 +5,7 @@
 #include "model/NameArena.h"
 #include "model/ScanMonitor.h"
 #include "model/TreeBuilder.h"
+#include "model/WorkerGrowth.h"
 #include "platform/Clock.h"
 #include "platform/DirectorySearch.h"
 #include "platform/ScanThreads.h"
@@ -25,12 +26,6 @@ constexpr const char* kWorkerName = "qm-scan";
 // How often the user-interface thread looks whether the workers wait on the disk (at most: it
 // looks at each turn of its watch, every few milliseconds with a progress dialog).
 constexpr std::uint32_t kSampleMs = 5;
-// When at least one worker in eight waits on the disk at two looks in a row, as many more start
-// as waited at the last look: a cold walk, whose workers wait on the disk a good share of the
-// time, reaches the most it may have within a few tens of milliseconds, while a warm one, whose
-// workers hardly ever wait, keeps its count.
-constexpr std::uint32_t kWaitingShare = 8;
-constexpr std::uint32_t kWaitingLooks = 2;
 // Pieces of one folder waiting to be sized, per worker, before its reader sizes the next
 // piece itself: keeps the listing buffers of a huge folder from piling up.
 constexpr std::uint32_t kPiecesPerWorker = 2;
@@ -402,23 +397,23 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CScanObserver* obser
         s.threads.store(1);
         s.WorkerLoop(s.workers[0]);
     }
-    std::uint32_t waitingLooks = 0;
-    // Starts more workers when a good share of them waited on the disk at the last looks.
+    // Starts more workers while they wait on the disk (see CWorkerGrowth).
+    std::uint64_t bytesRead = 0;
+    CWorkerGrowth growth(BytesReadFromStorage(bytesRead), bytesRead);
     auto lookAtWorkers = [&] {
         std::uint32_t running = static_cast<std::uint32_t>(threads.size());
         if (running == 0 || running >= s.mostThreads)
             return;
-        std::uint32_t waiting = 0;
+        std::uint32_t blocked = 0;
         for (std::uint32_t i = 0; i < running; ++i) {
             std::uint32_t id = s.workers[i].threadId.load();
             if (id != 0 && ThreadWaitsOnDisk(id))
-                ++waiting;
+                ++blocked;
         }
-        waitingLooks = waiting > 0 && waiting * kWaitingShare >= running ? waitingLooks + 1 : 0;
-        if (waitingLooks >= kWaitingLooks) {
-            waitingLooks = 0;
-            start(waiting);
-        }
+        std::uint64_t read = 0;
+        BytesReadFromStorage(read);
+        if (std::uint32_t more = growth.Look(running, blocked, read))
+            start(more);
     };
 
     // The window's thread samples the workers at each turn of its watch while they may grow.

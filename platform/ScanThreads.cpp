@@ -345,6 +345,23 @@ bool ThreadWaitsOnDisk(std::uint32_t id) {
     return end != nullptr && end[1] == ' ' && end[2] == 'D';
 }
 
+bool BytesReadFromStorage(std::uint64_t& bytes) {
+    int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[512];
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    const char* line = std::strstr(text, "\nread_bytes: ");
+    if (line == nullptr)
+        return false;
+    bytes = std::strtoull(line + std::strlen("\nread_bytes: "), nullptr, 10);
+    return true;
+}
+
 void KeepLargeBlocksApart() {
 #ifdef __GLIBC__
     // The allocator's first threshold, made fixed: from 128 KiB up, a block is mapped for itself.

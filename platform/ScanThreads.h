@@ -31,9 +31,12 @@ std::uint32_t ChooseMostScanThreads(std::uint32_t cores, bool rotational, const 
 
 // The calling thread's id in the kernel, for ThreadWaitsOnDisk.
 std::uint32_t CurrentThreadId();
-// True when the thread `id` of this process is blocked in the kernel waiting for the disk
-// (uninterruptible sleep) at this moment.
+// True when the thread `id` of this process is blocked in the kernel (uninterruptible sleep:
+// waiting for the disk, or for one of the kernel's locks) at this moment.
 bool ThreadWaitsOnDisk(std::uint32_t id);
+// The bytes this process has had read from storage so far (reads that reached a device, not
+// those the page cache answered); false where the kernel does not count them.
+bool BytesReadFromStorage(std::uint64_t& bytes);
 
 // Lets large blocks of memory (a huge folder's record while it grows) always have pages of their
 // own, given back to the system when they are freed, for the rest of the process. By default the

@@ -7,6 +7,7 @@
 #include "model/FolderTree.h"
 #include "model/ScanMonitor.h"
 #include "model/ScanObserver.h"
+#include "model/WorkerGrowth.h"
 #include "platform/ScanThreads.h"
 #include "platform/Wnd.h"
 #include "tests/ScanFixture.h"
@@ -472,6 +473,42 @@ TEST(ScanThreads, ChoiceFromCoresDiskAndSetting) {
         EXPECT_EQ(ChooseMostScanThreads(c.cores, c.rotational, c.setting), c.most)
             << c.cores << " " << c.rotational << " " << (c.setting ? c.setting : "(unset)");
     }
+}
+
+TEST(ScanThreads, GrowthOnlyWhileTheWalkReadsFromStorage) {
+    // Looks of one walk of 15 workers: blocked workers and the bytes read from storage so far
+    // (the walk began at 1000). Expected: the workers started after each look.
+    struct Look {
+        std::uint32_t blocked;
+        std::uint64_t bytesRead;
+        std::uint32_t started;
+    };
+    struct Case {
+        const char* what;
+        bool readKnown;
+        std::vector<Look> looks;
+    };
+    for (const Case& c : {
+             Case{"cold: grows by the blocked, at every second look",
+                  true,
+                  {{2, 5000, 0}, {3, 9000, 3}, {4, 12000, 0}, {5, 20000, 5}}},
+             Case{"warm: blocked on the kernel's locks, nothing read", true,
+                  {{8, 1000, 0}, {8, 1000, 0}, {15, 1000, 0}}},
+             Case{"a look without reads starts the count again", true,
+                  {{4, 2000, 0}, {4, 2000, 0}, {4, 3000, 0}, {4, 4000, 4}}},
+             Case{"too few blocked", true, {{1, 2000, 0}, {1, 3000, 0}, {0, 4000, 0}}},
+             Case{"no read count: the blocked alone decide", false,
+                  {{2, 0, 0}, {2, 0, 2}, {1, 0, 0}, {2, 0, 0}}},
+         }) {
+        CWorkerGrowth growth(c.readKnown, 1000);
+        for (std::size_t i = 0; i < c.looks.size(); ++i)
+            EXPECT_EQ(growth.Look(15, c.looks[i].blocked, c.looks[i].bytesRead),
+                      c.looks[i].started)
+                << c.what << ", look " << i;
+    }
+    // The kernel's count of this process's reads is there (Linux counts them per process).
+    std::uint64_t bytes = 0;
+    EXPECT_TRUE(BytesReadFromStorage(bytes));
 }
 
 // A stand-in for the kernel's device tree: devices under devices/, found through
