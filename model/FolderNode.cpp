@@ -3,7 +3,6 @@
 #include "model/FolderTree.h"
 #include "model/NameArena.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -325,43 +324,17 @@ void FolderNode::SortBySize() {
     if (varying == 0)
         return;
     // The entries' numbers are put in order first (a stable insertion sort for a few, stable
-    // passes over the bytes that vary for more); then the entries move along the cycles of
-    // that order, in place, so the sort needs no copy of an array. A small folder's sort takes
-    // its room on the stack. The passes go through a second array of numbers; a huge folder's
-    // halves are ordered one after the other through one of half its size and then merged, so
-    // that its sort holds one and a half numbers per entry at most, and one afterwards.
+    // passes over the bytes that vary for more), through two arrays of numbers; then the
+    // entries move once, through the second array, with no copy of any of the record's arrays.
+    // A small folder's sort takes that room on the stack.
     constexpr std::uint32_t kFew = 64;
-    constexpr std::uint32_t kHalvesFrom = 32768;
     const std::size_t n = count;
-    std::uint32_t fewOrder[kFew];
-    std::vector<std::uint32_t> manyOrder(n <= kFew ? 0 : n);
-    std::vector<std::uint32_t> scratch(n <= kFew ? 0 : n < kHalvesFrom ? n : n - n / 2);
+    std::uint32_t fewOrder[2 * kFew];
+    std::vector<std::uint32_t> manyOrder(n <= kFew ? 0 : 2 * n);
     std::uint32_t* from = n <= kFew ? fewOrder : manyOrder.data();
+    std::uint32_t* to = from + n;
     for (std::uint32_t i = 0; i < count; ++i)
         from[i] = i;
-    // Stable passes over `length` numbers at `run`, the result left at `run`.
-    auto passes = [&](std::uint32_t* run, std::uint32_t length) {
-        std::uint32_t* in = run;
-        std::uint32_t* out = scratch.data();
-        for (int shift = 0; shift < 64; shift += 8) {
-            if (((varying >> shift) & 255) == 0)
-                continue;
-            std::uint32_t counters[257] = {};
-            for (std::uint32_t i = 0; i < length; ++i) {
-                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[in[i]] >> shift) & 255);
-                ++counters[d + 1];
-            }
-            for (int k = 1; k < 256; ++k)
-                counters[k] += counters[k - 1];
-            for (std::uint32_t i = 0; i < length; ++i) {
-                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[in[i]] >> shift) & 255);
-                out[counters[d]++] = in[i];
-            }
-            std::swap(in, out);
-        }
-        if (in != run)
-            std::memcpy(run, in, length * sizeof(std::uint32_t));
-    };
     if (n <= kFew) {
         for (std::uint32_t i = 1; i < count; ++i) {
             const std::uint32_t entry = from[i];
@@ -370,28 +343,24 @@ void FolderNode::SortBySize() {
                 from[j] = from[j - 1];
             from[j] = entry;
         }
-    } else if (n < kHalvesFrom) {
-        passes(from, count);
     } else {
-        // The first half's entries come before the second's, so where sizes are equal the
-        // merge takes the first half's number first.
-        const std::uint32_t half = count / 2;
-        passes(from, half);
-        passes(from + half, count - half);
-        std::uint32_t* left = scratch.data();
-        std::memcpy(left, from, half * sizeof(std::uint32_t));
-        std::uint32_t i = 0, j = half, k = 0;
-        while (i < half && j < count) {
-            const bool first = sizes[left[i]] >= sizes[from[j]];
-            from[k++] = first ? left[i] : from[j];
-            i += first;
-            j += !first;
+        for (int shift = 0; shift < 64; shift += 8) {
+            if (((varying >> shift) & 255) == 0)
+                continue;
+            std::uint32_t counters[257] = {};
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
+                ++counters[d + 1];
+            }
+            for (int k = 1; k < 256; ++k)
+                counters[k] += counters[k - 1];
+            for (std::uint32_t i = 0; i < count; ++i) {
+                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
+                to[counters[d]++] = from[i];
+            }
+            std::swap(from, to);
         }
-        while (i < half)
-            from[k++] = left[i++];
     }
-    // The second array goes back at once.
-    std::vector<std::uint32_t>().swap(scratch);
     // Slot k takes the entry `from[k]`: first the subfolder marks and records, read through
     // the old marks, then the sizes and the name slots (distances stay valid: same base).
     if (children.m_count > 0) {
@@ -414,32 +383,33 @@ void FolderNode::SortBySize() {
         std::memcpy(children.m_groups, groups, GroupsFor(count) * sizeof(Group));
         std::memcpy(children.m_records, records, r * sizeof(FolderNode*));
     }
-    // The sizes and the name slots along each cycle of the order: slot k takes slot from[k]'s
-    // values, that slot then its own `from`'s, until the cycle comes back to k. A bit per slot
-    // marks the slots already placed.
-    std::uint64_t fewPlaced[(kFew + 63) / 64];
-    std::vector<std::uint64_t> manyPlaced(n <= kFew ? 0 : (n + 63) / 64);
-    std::uint64_t* placed = n <= kFew ? fewPlaced : manyPlaced.data();
-    std::fill(placed, placed + (n + 63) / 64, std::uint64_t{0});
-    auto reorder = [&](auto* nameSlots) {
+    // The sizes and the name slots: slot k takes slot from[k]'s value. An array of 4-byte
+    // slots is gathered into `to` (free now) and copied back. An array of 8-byte slots goes
+    // half by half: the first halves are gathered into `to`; then each slot's first half takes
+    // the second half of slot from[k] (only second halves read, only first halves written);
+    // last each slot is put together from the two. Every pass reads independent places, as a
+    // gather from a copy would.
+    auto narrow = [&](void* array) {
+        auto* slots = static_cast<unsigned char*>(array);
+        for (std::uint32_t k = 0; k < count; ++k)
+            std::memcpy(&to[k], slots + std::size_t{from[k]} * 4, 4);
+        std::memcpy(slots, to, n * 4);
+    };
+    auto wide = [&](void* array) {
+        auto* slots = static_cast<unsigned char*>(array);
+        for (std::uint32_t k = 0; k < count; ++k)
+            std::memcpy(&to[k], slots + std::size_t{from[k]} * 8, 4);
+        for (std::uint32_t k = 0; k < count; ++k)
+            std::memcpy(slots + std::size_t{k} * 8, slots + std::size_t{from[k]} * 8 + 4, 4);
         for (std::uint32_t k = 0; k < count; ++k) {
-            if ((placed[k / 64] >> (k % 64) & 1) != 0 || from[k] == k)
-                continue;
-            const std::uint64_t size = sizes[k];
-            const auto name = nameSlots[k];
-            std::uint32_t at = k;
-            for (std::uint32_t next = from[at]; next != k; at = next, next = from[at]) {
-                sizes[at] = sizes[next];
-                nameSlots[at] = nameSlots[next];
-                placed[at / 64] |= std::uint64_t{1} << (at % 64);
-            }
-            sizes[at] = size;
-            nameSlots[at] = name;
-            placed[at / 64] |= std::uint64_t{1} << (at % 64);
+            unsigned char* slot = slots + std::size_t{k} * 8;
+            std::memcpy(slot + 4, slot, 4);
+            std::memcpy(slot, &to[k], 4);
         }
     };
+    wide(sizes);
     if (HoldsPointers())
-        reorder(static_cast<char**>(names.m_slots));
+        wide(names.m_slots);
     else
-        reorder(static_cast<std::int32_t*>(names.m_slots));
+        narrow(names.m_slots);
 }

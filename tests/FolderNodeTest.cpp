@@ -207,9 +207,7 @@ TEST(FolderNode, SortingNoneOrOneEntryChangesNothing) {
 
 TEST(FolderNode, LargeFolderSortsLikeAStableSort) {
     // Passes over bytes in which all sizes agree are left out, so a sort may end after an odd
-    // number of passes, or make none; the order must be that of a stable sort all the same,
-    // also for a huge folder, whose halves are ordered apart and merged (an odd number of
-    // entries: halves of unequal length).
+    // number of passes, or make none; the order must be that of a stable sort all the same.
     struct Case {
         const char* what;
         std::uint64_t evenMask, oddMask; // of the random sizes at even and odd positions
@@ -225,36 +223,31 @@ TEST(FolderNode, LargeFolderSortsLikeAStableSort) {
         {"ties and carries across bytes", 0xFF00FF00FF, 0x7},
     };
     std::mt19937_64 random(7);
-    for (const int entries : {1000, 40001})
-        for (const Case& c : cases) {
-            FolderNode node;
-            std::vector<std::uint64_t> sizes;
-            for (int i = 0; i < entries; ++i) {
-                // Bit 32 set throughout: one byte that never varies.
-                std::uint64_t size =
-                    (random() & (i % 2 == 0 ? c.evenMask : c.oddMask)) | (1ull << 32);
-                sizes.push_back(size);
-                Add(&node, std::to_string(i), size, i % 3 == 0);
-            }
-            node.SortBySize();
-            std::vector<int> expected(sizes.size());
-            for (std::size_t i = 0; i < expected.size(); ++i)
-                expected[i] = static_cast<int>(i);
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](int l, int r) { return sizes[l] > sizes[r]; });
-            for (std::size_t k = 0; k < expected.size(); ++k) {
-                ASSERT_EQ(node.sizes[k], sizes[expected[k]]) << c.what << " slot " << k;
-                ASSERT_EQ(node.names[k], std::to_string(expected[k])) << c.what << " slot " << k;
-                ASSERT_EQ(node.children[k] != nullptr, expected[k] % 3 == 0)
-                    << c.what << " slot " << k;
-                if (node.children[k] != nullptr) {
-                    ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k))
-                        << c.what;
-                }
-            }
-            // The sort keeps the record's arrays.
-            EXPECT_EQ(node.capacity, entries == 1000 ? 1024u : 65536u) << c.what;
+    for (const Case& c : cases) {
+        FolderNode node;
+        std::vector<std::uint64_t> sizes;
+        for (int i = 0; i < 1000; ++i) {
+            // Bit 32 set throughout: one byte that never varies.
+            std::uint64_t size = (random() & (i % 2 == 0 ? c.evenMask : c.oddMask)) | (1ull << 32);
+            sizes.push_back(size);
+            Add(&node, std::to_string(i), size, i % 3 == 0);
         }
+        node.SortBySize();
+        std::vector<int> expected(sizes.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            expected[i] = static_cast<int>(i);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int l, int r) { return sizes[l] > sizes[r]; });
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            ASSERT_EQ(node.sizes[k], sizes[expected[k]]) << c.what << " slot " << k;
+            ASSERT_EQ(node.names[k], std::to_string(expected[k])) << c.what << " slot " << k;
+            ASSERT_EQ(node.children[k] != nullptr, expected[k] % 3 == 0) << c.what << " slot " << k;
+            if (node.children[k] != nullptr) {
+                ASSERT_EQ(node.children[k]->indexInParent, static_cast<std::int32_t>(k)) << c.what;
+            }
+        }
+        EXPECT_EQ(node.capacity, 1024u) << c.what; // the sort keeps the record's arrays
+    }
 }
 
 // Taking a subfolder's record out leaves its entry as a file of its size and every other entry's
