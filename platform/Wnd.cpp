@@ -5,7 +5,6 @@
 #include "platform/WndImpl.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,10 +13,6 @@
 #include <QWindow>
 #include <algorithm>
 #include <optional>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 QM_IMPLEMENT_DYNAMIC(CWnd, CCmdTarget, 0xFFFF)
 
@@ -280,89 +275,6 @@ QmCanvas::QmCanvas(WndImpl* i, QWidget* parent) : QWidget(parent), impl(i) {
     setMouseTracking(true);
 }
 
-namespace {
-// The pages of a fresh image get their memory at once, ready for writing, without a change to
-// what they hold. The first drawing otherwise takes a page fault every 4 KiB, and a whole
-// window's picture is some hundreds of them. The pages are asked for on another core, from the
-// image's end back, while this thread draws from its top; the two meet in the middle. Where the
-// system cannot (before Linux 5.14) or no other core is free, the faults stay. An image freed
-// meanwhile comes to no harm: the call changes no memory's content.
-//
-// The thread's argument holds all it needs, so that nothing is shared or left to free: the
-// first page of the range and, in the bits a page's address leaves zero, how many pieces of
-// kPiece bytes follow (the last few pages, less than a piece, take their faults).
-constexpr std::uintptr_t kPageBits = 12;
-constexpr std::uintptr_t kPiece = 64 * 1024;
-// The bits below a page's address, and so the most pieces a range can have (256 MiB).
-constexpr std::uintptr_t kMostPieces = (std::uintptr_t{1} << kPageBits) - 1;
-
-void* MakeWritable(void* arg) {
-#ifdef MADV_POPULATE_WRITE
-    const auto packed = reinterpret_cast<std::uintptr_t>(arg);
-    const std::uintptr_t start = packed & ~kMostPieces;
-    for (std::uintptr_t piece = packed & kMostPieces; piece > 0; --piece)
-        if (madvise(reinterpret_cast<void*>(start + (piece - 1) * kPiece), kPiece,
-                    MADV_POPULATE_WRITE) != 0)
-            break;
-#else
-    (void)arg;
-#endif
-    return nullptr;
-}
-
-void MakeWritableAside(const void* data, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    if (sysconf(_SC_PAGESIZE) != (1 << kPageBits))
-        return;
-    // Whole pages inside the image only: those at its ends may hold other data.
-    const std::uintptr_t start =
-        (reinterpret_cast<std::uintptr_t>(data) + kMostPieces) & ~kMostPieces;
-    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(data) + size;
-    if (end <= start)
-        return;
-    const std::uintptr_t pieces = std::min((end - start) / kPiece, kMostPieces);
-    if (pieces == 0)
-        return;
-    cpu_set_t cores;
-    CPU_ZERO(&cores);
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return;
-    const int here = sched_getcpu();
-    if (here >= 0 && here < CPU_SETSIZE)
-        CPU_CLR(here, &cores);
-    if (CPU_COUNT(&cores) == 0)
-        return;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0)
-        return;
-    // On this thread's own core the new one would only run after the drawing.
-    pthread_t thread;
-    if (pthread_attr_setaffinity_np(&attributes, sizeof cores, &cores) == 0 &&
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0)
-        pthread_create(&thread, &attributes, MakeWritable, reinterpret_cast<void*>(start | pieces));
-    pthread_attr_destroy(&attributes);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
-// The window's picture on screen, where it is an image in this process's memory: made for the
-// window's first paint and at size changes, its pages are made writable as it is drawn on.
-void PrepareScreenImage(QWidget* widget) {
-    static const uchar* prepared = nullptr;
-    QBackingStore* store = widget->backingStore();
-    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
-    if (device == nullptr || device->devType() != QInternal::Image)
-        return;
-    const auto* image = static_cast<const QImage*>(device);
-    if (image->constBits() == prepared || image->sizeInBytes() <= 0)
-        return;
-    prepared = image->constBits();
-    MakeWritableAside(prepared, static_cast<std::size_t>(image->sizeInBytes()));
-}
-} // namespace
-
 void QmCanvas::paintEvent(QPaintEvent* e) {
     if (impl == nullptr)
         return;
@@ -373,8 +285,6 @@ void QmCanvas::paintEvent(QPaintEvent* e) {
         impl->PaintPending();
     if (impl == nullptr)
         return;
-    if (isWindow())
-        PrepareScreenImage(this);
     QPainter p(this);
     // A window without a buffer shows its one colour, or, having drawn nothing yet, the white
     // a new buffer starts with.
