@@ -328,33 +328,37 @@ std::uint32_t CurrentThreadId() {
     return static_cast<std::uint32_t>(gettid());
 }
 
-bool ThreadWaitsOnDisk(std::uint32_t id) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", id);
+namespace {
+// The first `size` - 1 bytes of a file of the kernel's, NUL-terminated, without allocating: the
+// watch of a walk reads these every few milliseconds.
+bool ReadKernelText(const char* path, char* text, std::size_t size) {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    char text[256];
-    ssize_t got = read(fd, text, sizeof text - 1);
+    ssize_t got = read(fd, text, size - 1);
     close(fd);
     if (got <= 0)
         return false;
     text[got] = '\0';
+    return true;
+}
+} // namespace
+
+bool ThreadWaitsOnDisk(std::uint32_t id) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", id);
+    char text[256];
+    if (!ReadKernelText(path, text, sizeof text))
+        return false;
     // "id (name) S ...": the state follows the name, which may itself hold ") ".
     const char* end = std::strrchr(text, ')');
     return end != nullptr && end[1] == ' ' && end[2] == 'D';
 }
 
 bool BytesReadFromStorage(std::uint64_t& bytes) {
-    int fd = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     char text[512];
-    ssize_t got = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (got <= 0)
+    if (!ReadKernelText("/proc/self/io", text, sizeof text))
         return false;
-    text[got] = '\0';
     const char* line = std::strstr(text, "\nread_bytes: ");
     if (line == nullptr)
         return false;
