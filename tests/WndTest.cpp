@@ -775,17 +775,23 @@ struct LatePainter : Child {
     }
 };
 
+// Makes `parent` a top-level window and `w` an 8x6 child of it, shows them and lets `w` paint;
+// true when all went well and nothing is left to paint.
+template <class Window> bool ShowPainted(TopLevel& parent, Window& w) {
+    if (!parent.Make(100, 80) || !w.Make(&parent, 0, CRect(0, 0, 8, 6), WS_VISIBLE))
+        return false;
+    parent.ShowWindow(SW_SHOWNORMAL);
+    QApplication::processEvents();
+    w.UpdateWindow();
+    return !w.GetUpdateRect(nullptr);
+}
+
 // A window whose paint draws nothing (a frame its bars and views cover) has no back buffer
 // made for it and shows white; its first drawing makes one, white around what is drawn.
 TEST(WndPaint, BackBufferIsMadeByTheFirstDrawing) {
     TopLevel parent;
-    ASSERT_TRUE(parent.Make(100, 80));
     LatePainter w;
-    ASSERT_TRUE(w.Make(&parent, 0, CRect(0, 0, 8, 6), WS_VISIBLE));
-    parent.ShowWindow(SW_SHOWNORMAL);
-    QApplication::processEvents();
-    w.UpdateWindow();
-    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    ASSERT_TRUE(ShowPainted(parent, w));
     EXPECT_TRUE(w.Impl()->backBuffer.isNull());
     const CRect all(0, 0, 8, 6);
     const QImage shown = w.Impl()->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -820,13 +826,8 @@ struct PlainPainter : Child {
 // a new size starts again from a window without a buffer.
 TEST(WndPaint, AWindowAllInOneColourHasNoBackBufferUntilItsFirstOtherDrawing) {
     TopLevel parent;
-    ASSERT_TRUE(parent.Make(100, 80));
     PlainPainter w;
-    ASSERT_TRUE(w.Make(&parent, 0, CRect(0, 0, 8, 6), WS_VISIBLE));
-    parent.ShowWindow(SW_SHOWNORMAL);
-    QApplication::processEvents();
-    w.UpdateWindow();
-    EXPECT_FALSE(w.GetUpdateRect(nullptr));
+    ASSERT_TRUE(ShowPainted(parent, w));
     EXPECT_TRUE(w.Impl()->backBuffer.isNull());
     const CRect all(0, 0, 8, 6);
     EXPECT_EQ(Shown(w, all, kBlue), std::vector<std::string>(6, "########"));
