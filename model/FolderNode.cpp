@@ -172,10 +172,13 @@ void FolderNode::Rebuild(std::uint32_t slots, bool pointers) {
         }
         if (pointers && !wasPointers && count > 0) {
             // From the last name back: slot i's pointer covers only distances of slots >= i.
-            const auto* from = static_cast<const std::int32_t*>(block);
-            auto** to = static_cast<char**>(block);
-            for (std::uint32_t i = count; i-- > 0;)
-                to[i] = reinterpret_cast<char*>(names.m_base + from[i]);
+            // Byte copies: the same bytes are read as distances and written as pointers.
+            for (std::uint32_t i = count; i-- > 0;) {
+                std::int32_t distance = 0;
+                std::memcpy(&distance, bytes + std::size_t{i} * sizeof distance, sizeof distance);
+                char* name = reinterpret_cast<char*>(names.m_base + distance);
+                std::memcpy(bytes + std::size_t{i} * sizeof name, &name, sizeof name);
+            }
         }
     } else {
         // Shrinking keeps the names' width (a record goes over to pointers only by growing
