@@ -329,13 +329,22 @@ void FolderNode::SortBySize() {
     // The entries' numbers are put in order first (a stable insertion sort for a few, stable
     // passes over the bytes that vary for more), through two arrays of numbers; then the
     // entries move once, through the second array, with no copy of any of the record's arrays.
-    // A small folder's sort takes that room on the stack.
+    // Where the upper halves of all sizes agree (no size varies above 4 GiB), those halves of
+    // the sizes array are the second array, and get their common value back at the end. A
+    // small folder's sort takes its room on the stack.
     constexpr std::uint32_t kFew = 64;
     const std::size_t n = count;
+    const bool inSizes = n > kFew && (varying >> 32) == 0;
     std::uint32_t fewOrder[2 * kFew];
-    std::vector<std::uint32_t> manyOrder(n <= kFew ? 0 : 2 * n);
+    std::vector<std::uint32_t> manyOrder(n <= kFew ? 0 : inSizes ? n : 2 * n);
     std::uint32_t* from = n <= kFew ? fewOrder : manyOrder.data();
-    std::uint32_t* to = from + n;
+    // The second array: 4-byte slots `stride` bytes apart.
+    auto* sizeBytes = reinterpret_cast<unsigned char*>(sizes);
+    constexpr std::size_t kUpper = std::endian::native == std::endian::little ? 4 : 0;
+    unsigned char* second =
+        inSizes ? sizeBytes + kUpper : reinterpret_cast<unsigned char*>(from + n);
+    const std::size_t stride = inSizes ? 8 : 4;
+    auto secondAt = [&](std::size_t k) { return second + k * stride; };
     for (std::uint32_t i = 0; i < count; ++i)
         from[i] = i;
     if (n <= kFew) {
@@ -347,22 +356,41 @@ void FolderNode::SortBySize() {
             from[j] = entry;
         }
     } else {
+        // A pass from `from` to the second array or back. A size's digits are read whole: the
+        // bytes that vary lie below its upper half where that half holds a number.
+        bool inFirst = true;
         for (int shift = 0; shift < 64; shift += 8) {
             if (((varying >> shift) & 255) == 0)
                 continue;
+            auto read = [&](std::uint32_t i) {
+                std::uint32_t entry = 0;
+                if (inFirst)
+                    entry = from[i];
+                else
+                    std::memcpy(&entry, secondAt(i), 4);
+                return entry;
+            };
+            auto digit = [&](std::uint32_t entry) {
+                return 255 - static_cast<std::uint32_t>((sizes[entry] >> shift) & 255);
+            };
             std::uint32_t counters[257] = {};
-            for (std::uint32_t i = 0; i < count; ++i) {
-                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
-                ++counters[d + 1];
-            }
+            for (std::uint32_t i = 0; i < count; ++i)
+                ++counters[digit(read(i)) + 1];
             for (int k = 1; k < 256; ++k)
                 counters[k] += counters[k - 1];
             for (std::uint32_t i = 0; i < count; ++i) {
-                std::uint32_t d = 255 - static_cast<std::uint32_t>((sizes[from[i]] >> shift) & 255);
-                to[counters[d]++] = from[i];
+                const std::uint32_t entry = read(i);
+                const std::uint32_t at = counters[digit(entry)]++;
+                if (inFirst)
+                    std::memcpy(secondAt(at), &entry, 4);
+                else
+                    from[at] = entry;
             }
-            std::swap(from, to);
+            inFirst = !inFirst;
         }
+        if (!inFirst)
+            for (std::uint32_t i = 0; i < count; ++i)
+                std::memcpy(&from[i], secondAt(i), 4);
     }
     // Slot k takes the entry `from[k]`: first the subfolder marks and records, read through
     // the old marks, then the sizes and the name slots (distances stay valid: same base).
@@ -386,33 +414,45 @@ void FolderNode::SortBySize() {
         std::memcpy(children.m_groups, groups, GroupsFor(count) * sizeof(Group));
         std::memcpy(children.m_records, records, r * sizeof(FolderNode*));
     }
-    // The sizes and the name slots: slot k takes slot from[k]'s value. An array of 4-byte
-    // slots is gathered into `to` (free now) and copied back. An array of 8-byte slots goes
-    // half by half: the first halves are gathered into `to`; then each slot's first half takes
-    // the second half of slot from[k] (only second halves read, only first halves written);
-    // last each slot is put together from the two. Every pass reads independent places, as a
-    // gather from a copy would.
-    auto narrow = [&](void* array) {
-        auto* slots = static_cast<unsigned char*>(array);
+    // The name slots, then the sizes: slot k takes slot from[k]'s value. An array of 4-byte
+    // slots is gathered into the second array (free now) and copied back. An array of 8-byte
+    // slots goes half by half: the first halves are gathered into the second array; then each
+    // slot's first half takes the second half of slot from[k] (only second halves read, only
+    // first halves written); last each slot is put together from the two. Sizes that hold the
+    // second array gather their lower halves into it and then take their common upper half.
+    // Every pass reads independent places, as a gather from a copy would.
+    auto narrow = [&](unsigned char* slots) {
         for (std::uint32_t k = 0; k < count; ++k)
-            std::memcpy(&to[k], slots + std::size_t{from[k]} * 4, 4);
-        std::memcpy(slots, to, n * 4);
+            std::memcpy(secondAt(k), slots + std::size_t{from[k]} * 4, 4);
+        for (std::uint32_t k = 0; k < count; ++k)
+            std::memcpy(slots + std::size_t{k} * 4, secondAt(k), 4);
     };
-    auto wide = [&](void* array) {
-        auto* slots = static_cast<unsigned char*>(array);
+    auto wide = [&](unsigned char* slots) {
         for (std::uint32_t k = 0; k < count; ++k)
-            std::memcpy(&to[k], slots + std::size_t{from[k]} * 8, 4);
+            std::memcpy(secondAt(k), slots + std::size_t{from[k]} * 8, 4);
         for (std::uint32_t k = 0; k < count; ++k)
             std::memcpy(slots + std::size_t{k} * 8, slots + std::size_t{from[k]} * 8 + 4, 4);
         for (std::uint32_t k = 0; k < count; ++k) {
             unsigned char* slot = slots + std::size_t{k} * 8;
             std::memcpy(slot + 4, slot, 4);
-            std::memcpy(slot, &to[k], 4);
+            std::memcpy(slot, secondAt(k), 4);
         }
     };
-    wide(sizes);
     if (HoldsPointers())
-        wide(names.m_slots);
+        wide(static_cast<unsigned char*>(names.m_slots));
     else
-        narrow(names.m_slots);
+        narrow(static_cast<unsigned char*>(names.m_slots));
+    if (!inSizes) {
+        wide(sizeBytes);
+        return;
+    }
+    constexpr std::size_t kLower = 4 - kUpper;
+    for (std::uint32_t k = 0; k < count; ++k)
+        std::memcpy(secondAt(k), sizeBytes + std::size_t{from[k]} * 8 + kLower, 4);
+    const std::uint64_t upper = common & ~std::uint64_t{0xFFFFFFFF};
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::uint32_t lower = 0;
+        std::memcpy(&lower, secondAt(k), 4);
+        sizes[k] = upper | lower;
+    }
 }
