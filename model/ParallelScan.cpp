@@ -371,7 +371,7 @@ bool CParallelScan::Run(FolderNode* root, const char* path, CScanObserver* obser
         s.workers[i].lane = &s.builder->LaneAt(i);
     s.tasks.push_back(Task{rootJob, nullptr});
 
-    KeepLargeBlocksApart();
+    LimitWorkerMemory();
     std::vector<std::thread> threads;
     auto start = [&s, &threads](std::uint32_t count) {
         while (count-- > 0 && threads.size() < s.mostThreads) {

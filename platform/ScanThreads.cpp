@@ -366,11 +366,14 @@ bool BytesReadFromStorage(std::uint64_t& bytes) {
     return true;
 }
 
-void KeepLargeBlocksApart() {
+void LimitWorkerMemory() {
 #ifdef __GLIBC__
     // The allocator's first threshold, made fixed: from 128 KiB up, a block is mapped for itself.
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_ARENA_MAX, static_cast<int>(kThreadCap));
+    });
 #endif
 }
 

@@ -38,12 +38,17 @@ bool ThreadWaitsOnDisk(std::uint32_t id);
 // those the page cache answered); false where the kernel does not count them.
 bool BytesReadFromStorage(std::uint64_t& bytes);
 
-// Lets large blocks of memory (a huge folder's record while it grows) always have pages of their
-// own, given back to the system when they are freed, for the rest of the process. By default the
-// allocator, once such a block is freed, serves blocks up to that size from its heaps and leaves
-// that much freed memory in each heap before giving any back: a walk's workers, each with a heap
-// of its own, would keep it many times over at the walk's peak. Call before the workers start.
-void KeepLargeBlocksApart();
+// Keeps the memory of a walk's workers low, for the rest of the process:
+// - large blocks (a huge folder's record while it grows) always get pages of their own, given
+//   back to the system when they are freed. By default the allocator, once such a block is
+//   freed, serves blocks up to that size from its heaps and leaves that much freed memory in
+//   each heap before giving any back: a walk's workers, each with a heap of its own, would keep
+//   it many times over at the walk's peak;
+// - the allocator keeps at most as many heaps as a walk starts with workers at most. The workers
+//   a cold walk adds while it waits on the disk share them: each heap of its own would keep its
+//   own free room, and their lock waits cost nothing while the workers wait on the disk anyway.
+// Call before the workers start.
+void LimitWorkerMemory();
 
 // Names the calling thread (at most 15 characters show), so the scan's workers can be told
 // apart from the window system's in a debugger, in `top -H` and in tests.
