@@ -37,9 +37,7 @@ void QuiltmapperEarlyStart(int argc, char** argv, char**) {
 
 int QuiltmapperMain(int argc, char** argv) {
     // A font set-up begun early ends with the program, also where no window was opened.
-    struct FontSetupEnd {
-        ~FontSetupEnd() { EndFontSetup(); }
-    } fontSetupEnd;
+    const FontSetupEnd fontSetupEnd;
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CommandLine line = ParseCommandLine(args);
     switch (line.action) {

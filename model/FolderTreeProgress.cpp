@@ -50,6 +50,24 @@ void CloseAfterScan(CFolderTree* tree, CFolderDialog* dialog, CWnd* parent) {
         dialog->DestroyWindow();
 }
 
+// A scan or a rescan (`walk`, which tells the dialog, where there is one, how it goes) with the
+// dialog open from before it until after it: closed at once when the walk fails, after its
+// final numbers when it went through.
+template <class Walk>
+bool UnderDialog(CFolderTree* tree, CFolderDialog* dialog, CWnd* parent, const Walk& walk) {
+    if (dialog != nullptr) {
+        dialog->CreateModeless(parent);
+        dialog->Reset();
+    }
+    if (!walk()) {
+        if (dialog != nullptr)
+            dialog->DestroyWindow();
+        return false;
+    }
+    CloseAfterScan(tree, dialog, parent);
+    return true;
+}
+
 // Opens and reads one file, on a worker: everything the worker touches is in here, so that a
 // worker given up by a cancelled import can end whenever it does.
 struct ImportJob {
@@ -99,33 +117,13 @@ bool CFolderTree::Open(const std::string& path, bool addFreeSpace, CWnd* parent,
                        CFolderDialog* dialog) {
     if (path.empty())
         return Scan(path, addFreeSpace, nullptr);
-    if (dialog != nullptr) {
-        dialog->CreateModeless(parent);
-        dialog->Reset();
-    }
-    if (!Scan(path, addFreeSpace, dialog)) {
-        if (dialog != nullptr)
-            dialog->DestroyWindow();
-        return false;
-    }
-    CloseAfterScan(this, dialog, parent);
-    return true;
+    return UnderDialog(this, dialog, parent, [&] { return Scan(path, addFreeSpace, dialog); });
 }
 
 bool CFolderTree::RescanFolder(FolderNode* folder, CWnd* parent, CFolderDialog* dialog) {
     if (!ScannedHere(folder))
         return false;
-    if (dialog != nullptr) {
-        dialog->CreateModeless(parent);
-        dialog->Reset();
-    }
-    if (!Rescan(folder, dialog)) {
-        if (dialog != nullptr)
-            dialog->DestroyWindow();
-        return false;
-    }
-    CloseAfterScan(this, dialog, parent);
-    return true;
+    return UnderDialog(this, dialog, parent, [&] { return Rescan(folder, dialog); });
 }
 
 bool CFolderTree::Import(const std::string& path, std::string& error, CWnd* parent,

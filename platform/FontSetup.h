@@ -19,3 +19,12 @@ void WaitForFontSetup();
 
 // Waits for the thread StartFontSetup started to end; the program calls it before it ends.
 void EndFontSetup();
+
+// Calls EndFontSetup when it goes out of scope: for the program's main and the window's start,
+// which may end early (a refused folder, no display).
+struct FontSetupEnd {
+    FontSetupEnd() = default;
+    FontSetupEnd(const FontSetupEnd&) = delete;
+    FontSetupEnd& operator=(const FontSetupEnd&) = delete;
+    ~FontSetupEnd() { EndFontSetup(); }
+};

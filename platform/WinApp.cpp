@@ -151,9 +151,7 @@ void CWinApp::PostQuitMessage(int code) {
 int AfxWinMain(int argc, char** argv) {
     // Ready by the time the main window measures its first text, and joined before the end.
     StartFontSetup();
-    struct FontSetupEnd {
-        ~FontSetupEnd() { EndFontSetup(); }
-    } fontSetupEnd;
+    const FontSetupEnd fontSetupEnd;
     WindowSystemStart start(argc > 0 && argv[0] != nullptr ? argv[0] : "quiltmapper");
     QApplication qtApp(start.Argc(), start.Argv());
     InstallEventPump();

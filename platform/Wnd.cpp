@@ -171,13 +171,15 @@ CWnd* WndImpl::FromWidget(const QWidget* w) {
     return nullptr;
 }
 
+int WndImpl::DeviceScale() const {
+    return std::max(1, qRound(widget->devicePixelRatioF()));
+}
+
 void WndImpl::EnsureBuffer() {
     if (!canvas)
         return;
-    // In device pixels: on a screen of higher density the map's text and pictures use them all,
-    // while the drawing's coordinates stay the window's.
     QSize size = widget->size();
-    const int scale = std::max(1, qRound(widget->devicePixelRatioF()));
+    const int scale = DeviceScale();
     if (backBuffer.size() == size * scale && ImageScale(backBuffer) == scale &&
         !backBuffer.isNull())
         return;
@@ -208,7 +210,7 @@ void WndImpl::FollowSize() {
         return;
     }
     const QSize size = widget->size();
-    const int scale = std::max(1, qRound(widget->devicePixelRatioF()));
+    const int scale = DeviceScale();
     if (size == bufferSize && scale == bufferScale)
         return;
     backBuffer = QImage();

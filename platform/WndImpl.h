@@ -58,6 +58,9 @@ struct WndImpl {
     // False once this WndImpl is gone; held by code that calls handlers which may end the window.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
+    // The back buffer's device pixels per unit of the window: on a screen of higher density the
+    // map's text and pictures use them all, while the drawing's coordinates stay the window's.
+    int DeviceScale() const;
     // Makes the back buffer match the client size; a size change invalidates everything. A
     // buffer made for a plain client starts as the colour shown, with nothing invalidated.
     void EnsureBuffer();

@@ -794,8 +794,7 @@ TEST(WndPaint, BackBufferIsMadeByTheFirstDrawing) {
     ASSERT_TRUE(ShowPainted(parent, w));
     EXPECT_TRUE(w.Impl()->backBuffer.isNull());
     const CRect all(0, 0, 8, 6);
-    const QImage shown = w.Impl()->widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(Picture(shown, all, kRed), std::vector<std::string>(6, "........"));
+    EXPECT_EQ(Shown(w, all, kRed), std::vector<std::string>(6, "........"));
 
     w.draws = true;
     const CRect corner(0, 0, 4, 3);
